@@ -1,0 +1,5 @@
+#include "app/app_main.h"
+
+AppMain::AppMain() = default;
+
+void AppMain::applicationDidFinishLaunching() {}

@@ -1,0 +1,52 @@
+#include "platform/files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+QString Files::appSupport() {
+  const QString configured = qEnvironmentVariable("XDG_DATA_HOME");
+  // The base directory specification says a relative value is to be ignored.
+  if (!configured.isEmpty() && QDir::isAbsolutePath(configured)) return QDir::cleanPath(configured);
+  return QDir::homePath() + QStringLiteral("/.local/share");
+}
+
+QString Files::folder(const QString& name) {
+  const QString path = appSupport() + QLatin1Char('/') + name;
+  return QDir().mkpath(path) ? path : QString();
+}
+
+static QString fileIn(const QString& folderName, const QString& fileName) {
+  const QString dir = Files::folder(folderName);
+  return dir.isEmpty() ? QString() : dir + QLatin1Char('/') + fileName;
+}
+
+QString Files::mainFile(const QString& fileName) { return fileIn(QString::fromLatin1(kMain), fileName); }
+
+QString Files::bluetoothFile(const QString& fileName) {
+  return fileIn(QString::fromLatin1(kBluetooth), fileName);
+}
+
+std::optional<QByteArray> Files::read(const QString& path) {
+  QFile file(path);
+  if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return file.readAll();
+}
+
+bool Files::writeAtomic(const QString& path, const QByteArray& bytes) {
+  if (path.isEmpty()) return false;
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (file.write(bytes) != bytes.size()) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
+bool Files::writePlain(const QString& path, const QByteArray& bytes) {
+  if (path.isEmpty()) return false;
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  return file.write(bytes) == bytes.size() && file.flush();
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// The program's state lives in two folders under the user's data folder
+// ($XDG_DATA_HOME, else ~/.local/share).
+namespace Files {
+
+inline constexpr char kMain[] = "Zantovel";
+inline constexpr char kBluetooth[] = "ZantovelBluetooth";
+
+QString appSupport();
+// The folder `name` under appSupport(), created on demand. Empty when it
+// cannot be created.
+QString folder(const QString& name);
+// A file's path in one of the two folders (the folder is created).
+QString mainFile(const QString& fileName);
+QString bluetoothFile(const QString& fileName);
+
+std::optional<QByteArray> read(const QString& path);
+// Replaces the file whole: readers see either the old or the new contents.
+bool writeAtomic(const QString& path, const QByteArray& bytes);
+// Truncates and writes in place.
+bool writePlain(const QString& path, const QByteArray& bytes);
+
+}  // namespace Files
