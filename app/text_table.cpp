@@ -65,7 +65,7 @@ constexpr TextTable::Row kRows[] = {
      {"Ready over Bluetooth",  // en
       "蓝牙已就绪",  // zh-Hans
       "ब्लूटूथ पर तैयार",  // hi
-      "Listo por Bluetooth",  // es
+      "Listo vía Bluetooth",  // es
       "Prêt via Bluetooth",  // fr
       "جاهز عبر البلوتوث",  // ar
       "ব্লুটুথে প্রস্তুত",  // bn
@@ -185,11 +185,11 @@ constexpr TextTable::Row kRows[] = {
       "Asignar programas",  // es
       "Attribuer des programmes",  // fr
       "تعيين البرامج",  // ar
-      "প্রোগ্রাম নির্ধারণ",  // bn
+      "প্রোগ্রাম বরাদ্দ করুন",  // bn
       "Atribuir programas",  // pt-BR
       "Назначить программы",  // ru
       "پروگرام تفویض کریں",  // ur
-      "Atur program",  // id
+      "Tetapkan program",  // id
       "プログラムを割り当て"}},  // ja
     {"Freigabe öffnen",
      {"Open permission",  // en
@@ -469,12 +469,12 @@ constexpr TextTable::Row kRows[] = {
       "调暗",  // zh-Hans
       "रोशनी कम",  // hi
       "Menos brillo",  // es
-      "Plus sombre",  // fr
-      "أغمق",  // ar
+      "Moins lumineux",  // fr
+      "خفض السطوع",  // ar
       "আরও অনুজ্জ্বল",  // bn
       "Mais escuro",  // pt-BR
       "Темнее",  // ru
-      "مدھم",  // ur
+      "زیادہ مدھم",  // ur
       "Lebih redup",  // id
       "暗く"}},  // ja
     {"Shortkey-Seiten",
@@ -534,12 +534,12 @@ constexpr TextTable::Row kRows[] = {
       "调亮",  // zh-Hans
       "रोशनी ज़्यादा",  // hi
       "Más brillo",  // es
-      "Plus clair",  // fr
-      "أفتح",  // ar
+      "Plus lumineux",  // fr
+      "رفع السطوع",  // ar
       "আরও উজ্জ্বল",  // bn
       "Mais claro",  // pt-BR
       "Ярче",  // ru
-      "روشن",  // ur
+      "زیادہ روشن",  // ur
       "Lebih terang",  // id
       "明るく"}},  // ja
     {"Ort für Wetter und Sonne",
@@ -554,7 +554,7 @@ constexpr TextTable::Row kRows[] = {
       "Место для погоды и солнца",  // ru
       "موسم اور سورج کے لیے مقام",  // ur
       "Tempat untuk cuaca dan matahari",  // id
-      "天気と日の出入りの場所"}},  // ja
+      "天気と日の出・日の入りの場所"}},  // ja
     {"Stadt",
      {"City",  // en
       "城市",  // zh-Hans
