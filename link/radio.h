@@ -28,6 +28,9 @@ struct RadioDesk {
   std::function<bool(const QString& item, const QString& phone)> launch;
   std::function<void(const QString& cmd)> media;
   std::function<void(const QString& op)> volume;
+
+  // The actions of the running program, as far as they exist.
+  static RadioDesk system();
 };
 
 // What the link tells and asks the button model and the widget book, on the
