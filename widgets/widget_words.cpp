@@ -1,5 +1,6 @@
 #include "widgets/widget_words.h"
 
+#include "app/tongue.h"
 #include "widgets/widget_words_table.h"
 
 #include <QHash>
@@ -42,7 +43,6 @@ QString WidgetWords::group(const QString& id, const QString& language) { return 
 QString WidgetWords::name(const QString& id, const QString& language) { return field(id, 1, language); }
 QString WidgetWords::detail(const QString& id, const QString& language) { return field(id, 2, language); }
 
-// Until the interface language lookup arrives, widgets speak German.
-QString WidgetWords::group(const QString& id) { return group(id, QStringLiteral("de")); }
-QString WidgetWords::name(const QString& id) { return name(id, QStringLiteral("de")); }
-QString WidgetWords::detail(const QString& id) { return detail(id, QStringLiteral("de")); }
+QString WidgetWords::group(const QString& id) { return group(id, Tongue::resolved()); }
+QString WidgetWords::name(const QString& id) { return name(id, Tongue::resolved()); }
+QString WidgetWords::detail(const QString& id) { return detail(id, Tongue::resolved()); }
