@@ -90,6 +90,15 @@ QByteArray format(const std::vector<WidgetPlace>& places) {
   return lines.join(QLatin1Char('\n')).toUtf8();
 }
 
+// Copies for other threads own their id's characters, so no string buffer is
+// shared across threads and only the lock connects them (Qt's shared reference
+// counts are invisible to ThreadSanitizer).
+WidgetPlace ownCopy(const WidgetPlace& place) {
+  WidgetPlace copy = place;
+  copy.id = QString(place.id.constData(), place.id.size());
+  return copy;
+}
+
 QJsonObject item(const WidgetPlace& place) {
   return {{QStringLiteral("id"), place.id},        {QStringLiteral("name"), WidgetWords::name(place.id)},
           {QStringLiteral("x"), place.x},          {QStringLiteral("y"), place.y},
@@ -108,7 +117,10 @@ WidgetBook::WidgetBook(QString file) : places_(load(file)), file_(std::move(file
 
 std::vector<WidgetPlace> WidgetBook::placesCopy() const {
   std::lock_guard guard(lock_);
-  return places_;
+  std::vector<WidgetPlace> copy;
+  copy.reserve(places_.size());
+  for (const WidgetPlace& place : places_) copy.push_back(ownCopy(place));
+  return copy;
 }
 
 qint64 WidgetBook::pageCount() const {
