@@ -47,8 +47,8 @@ void readLine(const QString& line, Loaded& loaded) {
     return;
   }
   const std::optional<qint64> page = pieces.size() > 5 ? integer(pieces[5]) : std::nullopt;
-  loaded.places.push_back({pieces[0], *numbers[0], *numbers[1], std::max<qint64>(*numbers[2], 2),
-                           std::max<qint64>(*numbers[3], 2), page && *page >= 1 ? *page : 0});
+  loaded.places.push_back({pieces[0], *numbers[0], *numbers[1], std::max(*numbers[2], WidgetLayout::minWidth),
+                           std::max(*numbers[3], WidgetLayout::minHeight), page && *page >= 1 ? *page : 0});
 }
 
 Loaded parse(const QByteArray& bytes) {
@@ -100,9 +100,9 @@ WidgetPlace ownCopy(const WidgetPlace& place) {
 }
 
 QJsonObject item(const WidgetPlace& place) {
-  return {{QStringLiteral("id"), place.id},        {QStringLiteral("name"), WidgetWords::name(place.id)},
-          {QStringLiteral("x"), place.x},          {QStringLiteral("y"), place.y},
-          {QStringLiteral("w"), place.w},          {QStringLiteral("h"), place.h},
+  return {{QStringLiteral("id"), place.id},    {QStringLiteral("name"), WidgetWords::name(place.id)},
+          {QStringLiteral("x"), place.x},      {QStringLiteral("y"), place.y},
+          {QStringLiteral("w"), place.w},      {QStringLiteral("h"), place.h},
           {QStringLiteral("page"), place.page}};
 }
 

@@ -7,11 +7,11 @@
 namespace {
 
 constexpr const char* kIds[] = {
-    "clock",     "analog",  "worldclock", "calendar",  "progress", "countdown",      "pomodoro",
-    "timer",     "stopwatch", "note",     "checklist", "counter",  "breathe",        "quote",
-    "battery",   "photos",  "weather",    "sun",       "moon",     "stat",           "chart",
-    "meters",    "gpu",     "net",        "topprocs",  "processes", "media",         "volume",
-    "spectrum",  "trackpad", "discord",   "steam",     "steam-activity", "steam-library",
+    "clock",    "analog",    "worldclock", "calendar",  "progress",       "countdown",     "pomodoro",
+    "timer",    "stopwatch", "note",       "checklist", "counter",        "breathe",       "quote",
+    "battery",  "photos",    "weather",    "sun",       "moon",           "stat",          "chart",
+    "meters",   "gpu",       "net",        "topprocs",  "processes",      "media",         "volume",
+    "spectrum", "trackpad",  "discord",    "steam",     "steam-activity", "steam-library",
 };
 
 // The kind's texts are the German and English rows of the widget texts, so

@@ -74,16 +74,22 @@ TEST_F(WidgetBookTest, LinesAreReadAndTheFileIsWrittenBackNormalized) {
       {"clock 0 0 4 2 -1", {{"clock", 0, 0, 4, 2, 0}}, "clock 0 0 4 2 0"},
       {"clock 0 0 4 2 abc", {{"clock", 0, 0, 4, 2, 0}}, "clock 0 0 4 2 0"},
       {"clock 0 0 4 2 3 extra", {{"clock", 0, 0, 4, 2, 3}}, "clock 0 0 4 2 3"},
-      {"clock 0 0 4 2 9223372036854775807", {{"clock", 0, 0, 4, 2, 9223372036854775807}},
+      {"clock 0 0 4 2 9223372036854775807",
+       {{"clock", 0, 0, 4, 2, 9223372036854775807}},
        "clock 0 0 4 2 9223372036854775807"},
       // Carriage-return line ends read like plain ones.
-      {"clock 0 0 4 2 3\r\nnote 4 0 4 3 1\r\n", {{"clock", 0, 0, 4, 2, 3}, {"note", 4, 0, 4, 3, 1}},
+      {"clock 0 0 4 2 3\r\nnote 4 0 4 3 1\r\n",
+       {{"clock", 0, 0, 4, 2, 3}, {"note", 4, 0, 4, 3, 1}},
        "clock 0 0 4 2 3\nnote 4 0 4 3 1"},
+      // As a Windows editor saves it.
+      {"\xef\xbb\xbfnote 0 0 4 3 1\r\n", {{"note", 0, 0, 4, 3, 1}}, "note 0 0 4 3 1"},
       // Unknown kinds, a different case, a tab and a blank line are dropped.
-      {"Clock 0 0 4 2\ngauge 0 0 4 4\n   \nclock\t0 0 4 2\nbogus\nnote 0 0 4 3", {{"note", 0, 0, 4, 3, 0}},
+      {"Clock 0 0 4 2\ngauge 0 0 4 4\n   \nclock\t0 0 4 2\nbogus\nnote 0 0 4 3",
+       {{"note", 0, 0, 4, 3, 0}},
        "note 0 0 4 3 0"},
       // Two lines of one kind stay two places.
-      {"clock 0 0 4 2\nclock 0 0 4 2", {{"clock", 0, 0, 4, 2, 0}, {"clock", 0, 0, 4, 2, 0}},
+      {"clock 0 0 4 2\nclock 0 0 4 2",
+       {{"clock", 0, 0, 4, 2, 0}, {"clock", 0, 0, 4, 2, 0}},
        "clock 0 0 4 2 0\nclock 0 0 4 2 0"},
   };
   for (const Case& c : cases) {
@@ -110,7 +116,8 @@ TEST_F(WidgetBookTest, KindsWithoutReadableNumbersGoToTheFirstFreeSpotAfterTheOt
     EXPECT_EQ(loaded->placesCopy(), (Places{{"clock", 0, 0, 4, 2, 0}, {"stat", 4, 0, 4, 2, 0}}));
   }
   const auto several = book("chart\nmeters 0 0\nclock 0 0 12 6 0");
-  EXPECT_EQ(several->placesCopy(), (Places{{"clock", 0, 0, 12, 6, 0}, {"chart", 0, 0, 8, 3, 1}, {"meters", 8, 0, 4, 2, 1}}));
+  EXPECT_EQ(several->placesCopy(),
+            (Places{{"clock", 0, 0, 12, 6, 0}, {"chart", 0, 0, 8, 3, 1}, {"meters", 8, 0, 4, 2, 1}}));
 }
 
 TEST_F(WidgetBookTest, AKindThatFindsNoRoomIsDropped) {
@@ -208,11 +215,10 @@ TEST_F(WidgetBookTest, TheMessageListsTheCatalogueKindsInOrder) {
   const auto loaded = book("stat 0 0 4 2 0\nmeters 4 0 4 2 0");
   loaded->set("gauge", true);  // not a kind the phone knows
   loaded->set("clock", true);
-  const QByteArray expected =
-      R"({"cols":12,"items":[)"
-      R"({"h":2,"id":"stat","name":"CPU","page":0,"w":4,"x":0,"y":0},)"
-      R"({"h":2,"id":"meters","name":"RAM","page":0,"w":4,"x":4,"y":0},)"
-      R"({"h":2,"id":"clock","name":"Uhr","page":0,"w":4,"x":0,"y":2}],"t":"widgets"})";
+  const QByteArray expected = R"({"cols":12,"items":[)"
+                              R"({"h":2,"id":"stat","name":"CPU","page":0,"w":4,"x":0,"y":0},)"
+                              R"({"h":2,"id":"meters","name":"RAM","page":0,"w":4,"x":4,"y":0},)"
+                              R"({"h":2,"id":"clock","name":"Uhr","page":0,"w":4,"x":0,"y":2}],"t":"widgets"})";
   EXPECT_EQ(QJsonDocument(loaded->message()).toJson(QJsonDocument::Compact), expected);
   EXPECT_TRUE(loaded->contains("gauge"));
 }

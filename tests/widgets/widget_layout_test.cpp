@@ -18,9 +18,9 @@ TEST(WidgetLayoutTest, OverlapNeedsTheSamePageAndSharedCells) {
   };
   const WidgetPlace a = at(2, 1, 4, 2);
   const Case cases[] = {
-      {at(2, 1, 4, 2), true},    {at(5, 2, 2, 2), true},  {at(0, 0, 12, 6), true},
-      {at(6, 1, 2, 2), false},   {at(0, 1, 2, 2), false},  // touching left and right edges
-      {at(2, 3, 4, 2), false},   {at(2, 0, 4, 1), false},  // touching bottom and top edges
+      {at(2, 1, 4, 2), true},     {at(5, 2, 2, 2), true},  {at(0, 0, 12, 6), true},
+      {at(6, 1, 2, 2), false},    {at(0, 1, 2, 2), false},  // touching left and right edges
+      {at(2, 3, 4, 2), false},    {at(2, 0, 4, 1), false},  // touching bottom and top edges
       {at(2, 1, 4, 2, 1), false},
   };
   for (const Case& c : cases) {
@@ -31,8 +31,8 @@ TEST(WidgetLayoutTest, OverlapNeedsTheSamePageAndSharedCells) {
 
 TEST(WidgetLayoutTest, OpeningFillsRowsLeftToRightThenDown) {
   std::vector<WidgetPlace> places;
-  const Spot expected[] = {{0, 0, 0}, {4, 0, 0}, {8, 0, 0}, {0, 2, 0}, {4, 2, 0}, {8, 2, 0},
-                           {0, 4, 0}, {4, 4, 0}, {8, 4, 0}, {0, 0, 1}};
+  const Spot expected[] = {{0, 0, 0}, {4, 0, 0}, {8, 0, 0}, {0, 2, 0}, {4, 2, 0},
+                           {8, 2, 0}, {0, 4, 0}, {4, 4, 0}, {8, 4, 0}, {0, 0, 1}};
   for (const Spot& spot : expected) {
     const auto found = WidgetLayout::opening(4, 2, places);
     ASSERT_TRUE(found);
@@ -50,7 +50,7 @@ TEST(WidgetLayoutTest, AWideWidgetFitsBesideASmallOne) {
 TEST(WidgetLayoutTest, SizesAreClampedToTheGrid) {
   EXPECT_EQ(WidgetLayout::free(1, 1, {at(0, 0, 10, 6)}, 0), (Cell{10, 0}));  // searched as 2 × 2
   EXPECT_EQ(WidgetLayout::free(1, 1, {at(0, 0, 11, 6)}, 0), std::nullopt);
-  EXPECT_EQ(WidgetLayout::free(20, 9, {}, 0), (Cell{0, 0}));                 // searched as 12 × 6
+  EXPECT_EQ(WidgetLayout::free(20, 9, {}, 0), (Cell{0, 0}));  // searched as 12 × 6
   EXPECT_EQ(WidgetLayout::free(20, 9, {at(10, 4, 2, 2)}, 0), std::nullopt);
 }
 

@@ -57,9 +57,8 @@ TEST(WidgetWordsTest, GroupsAreNamedConsistentlyInEveryLanguage) {
   for (const WidgetWordsRow& row : WidgetWordsTable::rows()) {
     if (QLatin1String(row.language) == QLatin1String("de")) ++sizes[germanGroup[row.id] = QString::fromUtf8(row.group)];
   }
-  const std::map<QString, int> expected = {{"Time", 11},     {"Personal", 10},  {"Wetter & Himmel", 5},
-                                           {"Computer", 29}, {"Solvrane", 60},  {"KI & Code", 5},
-                                           {"Web & Daten", 10}, {"Layout", 2}};
+  const std::map<QString, int> expected = {{"Time", 11},     {"Personal", 10}, {"Wetter & Himmel", 5}, {"Computer", 29},
+                                           {"Solvrane", 60}, {"KI & Code", 5}, {"Web & Daten", 10},    {"Layout", 2}};
   EXPECT_EQ(sizes, expected);
 
   QHash<QString, QHash<QString, QString>> names;  // language → German group → its name
@@ -107,7 +106,8 @@ TEST(WidgetWordsTest, LookupsFollowTheChosenInterfaceLanguage) {
     const char* net;
     const char* clock;
   };
-  for (const Case& c : {Case{"de", "Netzwerk", "Uhr"}, Case{"en", "Network", "Clock"}, Case{"ja", "Network", nullptr}}) {
+  for (const Case& c :
+       {Case{"de", "Netzwerk", "Uhr"}, Case{"en", "Network", "Clock"}, Case{"ja", "Network", nullptr}}) {
     ASSERT_TRUE(Files::writePlain(choice, c.language));
     EXPECT_EQ(WidgetWords::name("net"), QString::fromUtf8(c.net)) << c.language;
     const QString clock = c.clock ? QString::fromUtf8(c.clock) : WidgetWords::name("clock", c.language);
