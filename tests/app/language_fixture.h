@@ -15,6 +15,7 @@ class LanguageFixture : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
+    hadHome_ = qEnvironmentVariableIsSet("XDG_DATA_HOME");
     savedHome_ = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", dir_.path().toUtf8());
     desktop() = QStringList{QStringLiteral("de-DE")};
@@ -23,7 +24,10 @@ class LanguageFixture : public testing::Test {
 
   void TearDown() override {
     Tongue::setLanguageSource(nullptr);
-    qputenv("XDG_DATA_HOME", savedHome_);
+    if (hadHome_)
+      qputenv("XDG_DATA_HOME", savedHome_);
+    else
+      qunsetenv("XDG_DATA_HOME");
   }
 
   static QStringList& desktop() {
@@ -37,5 +41,6 @@ class LanguageFixture : public testing::Test {
 
  private:
   QTemporaryDir dir_;
+  bool hadHome_ = false;
   QByteArray savedHome_;
 };
