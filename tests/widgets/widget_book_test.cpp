@@ -1,12 +1,12 @@
 #include "widgets/widget_book.h"
-#include "tests/widgets/widget_place_print.h"
 
 #include "platform/files.h"
+#include "tests/app/language_fixture.h"
+#include "tests/widgets/widget_place_print.h"
 #include "widgets/widget_layout.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -16,27 +16,15 @@ namespace {
 
 using Places = std::vector<WidgetPlace>;
 
-class WidgetBookTest : public testing::Test {
+class WidgetBookTest : public LanguageFixture {
 protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    saved_ = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", dir_.path().toUtf8());
-    // The names in the message follow the interface language.
-    ASSERT_TRUE(Files::writePlain(Files::mainFile("language.txt"), "de"));
-  }
-  void TearDown() override { qputenv("XDG_DATA_HOME", saved_); }
-
-  QString path() const { return dir_.filePath("widgets.txt"); }
+  QString path() const { return Files::appSupport() + "/widgets.txt"; }
   QByteArray file() const { return Files::read(path()).value_or("<missing>"); }
   // A book loaded from a file holding `contents`.
   std::unique_ptr<WidgetBook> book(const QByteArray& contents) {
     EXPECT_TRUE(Files::writePlain(path(), contents));
     return std::make_unique<WidgetBook>(path());
   }
-
-  QTemporaryDir dir_;
-  QByteArray saved_;
 };
 
 TEST_F(WidgetBookTest, WithoutAFileTheDefaultWidgetsArePlacedAndWritten) {
@@ -213,6 +201,7 @@ TEST_F(WidgetBookTest, MovesOntoAnotherKindOrOfAnUnplacedKindAreRefused) {
 
 TEST_F(WidgetBookTest, TheMessageListsTheCatalogueKindsInOrder) {
   const auto loaded = book("stat 0 0 4 2 0\nmeters 4 0 4 2 0");
+  // Named in German, the language of the fixture's desktop.
   loaded->set("gauge", true);  // not a kind the phone knows
   loaded->set("clock", true);
   const QByteArray expected = R"({"cols":12,"items":[)"
@@ -226,7 +215,7 @@ TEST_F(WidgetBookTest, TheMessageListsTheCatalogueKindsInOrder) {
 TEST_F(WidgetBookTest, TheSharedBookLivesInTheDataFolder) {
   WidgetBook& shared = WidgetBook::shared();
   EXPECT_EQ(&shared, &WidgetBook::shared());
-  EXPECT_EQ(Files::read(dir_.filePath("Zantovel/widgets.txt")), QByteArray("stat 0 0 4 2 0\nmeters 4 0 4 2 0"));
+  EXPECT_EQ(Files::read(Files::appSupport() + "/Zantovel/widgets.txt"), QByteArray("stat 0 0 4 2 0\nmeters 4 0 4 2 0"));
 }
 
 }  // namespace

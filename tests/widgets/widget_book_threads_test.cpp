@@ -2,9 +2,9 @@
 
 #include "platform/files.h"
 #include "platform/serial_queue.h"
+#include "tests/app/language_fixture.h"
 
 #include <QJsonArray>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -12,16 +12,7 @@
 
 namespace {
 
-class WidgetBookThreadsTest : public testing::Test {
-protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    qputenv("XDG_DATA_HOME", dir_.path().toUtf8());
-    ASSERT_TRUE(Files::writePlain(Files::mainFile("language.txt"), "en"));
-  }
-
-  QTemporaryDir dir_;
-};
+using WidgetBookThreadsTest = LanguageFixture;
 
 TEST_F(WidgetBookThreadsTest, ConcurrentFirstUseCreatesOneBook) {
   SerialQueue first("first"), second("second");
@@ -43,7 +34,7 @@ TEST_F(WidgetBookThreadsTest, ConcurrentFirstUseCreatesOneBook) {
 
 // The link reads on its queue while the widget window edits on the main thread.
 TEST_F(WidgetBookThreadsTest, ReadersAlwaysSeeAWholeBoard) {
-  WidgetBook book(dir_.filePath("widgets.txt"));
+  WidgetBook book(Files::appSupport() + "/widgets.txt");
   SerialQueue link("link");
   std::atomic<bool> editing{true};
   std::atomic<int> torn{0};

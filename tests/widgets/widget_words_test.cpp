@@ -1,13 +1,12 @@
 #include "widgets/widget_words.h"
 
-#include "platform/files.h"
+#include "tests/app/language_fixture.h"
 #include "widgets/widget_catalog.h"
 #include "widgets/widget_words_table.h"
 
 #include <QHash>
 #include <QSet>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -95,12 +94,9 @@ TEST(WidgetWordsTest, LookupsFallBackToEnglishThenTheId) {
   }
 }
 
-TEST(WidgetWordsTest, LookupsFollowTheChosenInterfaceLanguage) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QByteArray saved = qgetenv("XDG_DATA_HOME");
-  qputenv("XDG_DATA_HOME", dir.path().toUtf8());
-  const QString choice = Files::mainFile("language.txt");
+using WidgetWordsLanguageTest = LanguageFixture;
+
+TEST_F(WidgetWordsLanguageTest, LookupsFollowTheChosenInterfaceLanguage) {
   struct Case {
     const char* language;
     const char* net;
@@ -108,14 +104,13 @@ TEST(WidgetWordsTest, LookupsFollowTheChosenInterfaceLanguage) {
   };
   for (const Case& c :
        {Case{"de", "Netzwerk", "Uhr"}, Case{"en", "Network", "Clock"}, Case{"ja", "Network", nullptr}}) {
-    ASSERT_TRUE(Files::writePlain(choice, c.language));
+    store(c.language);
     EXPECT_EQ(WidgetWords::name("net"), QString::fromUtf8(c.net)) << c.language;
     const QString clock = c.clock ? QString::fromUtf8(c.clock) : WidgetWords::name("clock", c.language);
     EXPECT_EQ(WidgetWords::name("clock"), clock) << c.language;
     EXPECT_EQ(WidgetWords::group("weather"), WidgetWords::group("weather", c.language));
     EXPECT_EQ(WidgetWords::detail("moon"), WidgetWords::detail("moon", c.language));
   }
-  qputenv("XDG_DATA_HOME", saved);
 }
 
 }  // namespace
