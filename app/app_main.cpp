@@ -69,7 +69,7 @@ bool AppMain::installed(const QString& executable) {
 
 void AppMain::applicationDidFinishLaunching() {
   const QString name = deviceName(HostNames::loginName(), HostNames::prettyName());
-  radio_ = std::make_shared<Radio>(PairStore(), name, NoAdapterPeripheral::factory(), RadioModel{}, RadioDesk::system());
+  radio_ = std::make_shared<Radio>(PairStore(), name, NoAdapterPeripheral::factory(), RadioModel::system(), RadioDesk::system());
 
   setUpItem();
   showMenu();

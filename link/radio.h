@@ -46,6 +46,9 @@ struct RadioModel {
   // The next picture this phone has not received, marked as sent.
   std::function<std::optional<QJsonObject>(const QString& phone)> nextIconMessage;
   std::function<QJsonObject()> widgetsMessage;
+
+  // The program's own model and widget book, as far as they exist.
+  static RadioModel system();
 };
 
 // The Bluetooth link: publishes the service, pairs phones, takes their
@@ -79,6 +82,7 @@ public:
   void renewCode();
   void clearPairs();
   void broadcastPrograms();
+  void broadcastWidgets();
 
   SerialQueue& queue() { return queue_; }
 
