@@ -33,7 +33,8 @@ public:
   static bool installed(const QString& executable);
 
 private:
-  QMenu* makeMenu();
+  // Fills `menu` afresh from the current fields.
+  void makeMenu(QMenu* menu);
   void showMenu();
   void startLoginItem();
   void setUpItem();
@@ -55,6 +56,8 @@ private:
   bool visible_ = false;
   bool accessOffered_ = false;
 
-  QPointer<QMenu> menu_;
+  QMenu* menu_ = nullptr;
+  bool menuOpen_ = false;
+  bool rebuildPending_ = false;
   WakeWatch* wake_ = nullptr;
 };

@@ -15,6 +15,8 @@
 #include <QSystemTrayIcon>
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 // Where "Support" leads; a setting of the product.
@@ -31,8 +33,12 @@ QAction* addEntry(QMenu* menu, const QString& text, bool enabled = true) {
 
 }  // namespace
 
-QMenu* AppMain::makeMenu() {
-  auto* menu = new QMenu;
+void AppMain::makeMenu(QMenu* menu) {
+  for (QAction* old : menu->actions()) {
+    menu->removeAction(old);
+    if (QMenu* sub = old->menu()) sub->deleteLater();
+    old->deleteLater();
+  }
   QString status;
   if (clients_ >= 1 && !phoneName_.isEmpty()) status = F(QStringLiteral("Verbunden mit %@"), phoneName_);
   else if (clients_ >= 1) status = L(QStringLiteral("Verbunden"), QStringLiteral("Connected"));
@@ -59,18 +65,26 @@ QMenu* AppMain::makeMenu() {
   quitEntry->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   quitEntry->setShortcutContext(Qt::ApplicationShortcut);
   connect(quitEntry, &QAction::triggered, this, &AppMain::quit);
-  return menu;
 }
 
 void AppMain::showMenu() {
   if (!item_) return;
-  QMenu* old = menu_;
-  menu_ = makeMenu();
-  item_->setContextMenu(menu_);
-  if (!old) return;
-  // A menu the user has open stays until it closes.
-  if (old->isVisible()) connect(old, &QMenu::aboutToHide, old, &QObject::deleteLater);
-  else old->deleteLater();
+  if (!menu_) {
+    // One menu for the whole run: the panel keeps the one it was given.
+    menu_ = new QMenu;
+    connect(menu_, &QMenu::aboutToShow, this, [this] { menuOpen_ = true; });
+    connect(menu_, &QMenu::aboutToHide, this, [this] {
+      menuOpen_ = false;
+      if (std::exchange(rebuildPending_, false)) showMenu();
+    });
+    item_->setContextMenu(menu_);
+  }
+  // A menu the user has open is rebuilt once it closes.
+  if (menuOpen_) {
+    rebuildPending_ = true;
+    return;
+  }
+  makeMenu(menu_);
 }
 
 void AppMain::renew() { radio_->renewCode(); }

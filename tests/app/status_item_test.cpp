@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 
 namespace {
@@ -78,6 +79,7 @@ protected:
   }
 
   void TearDown() override {
+    if (HasFailure()) std::cerr << app_.readAllStandardError().toStdString();
     if (app_.state() != QProcess::NotRunning) {
       app_.kill();
       app_.waitForFinished(10000);
@@ -205,7 +207,10 @@ TEST_F(StatusItem, ChoosingALanguageRebuildsTheMenu) {
   const Entry* languages = menu.find(QStringLiteral("Sprache"));
   ASSERT_NE(languages, nullptr);
   click(languages->id);
-  const Entry* english = layout().find(QStringLiteral("Sprache"))->find(QStringLiteral("English"));
+  const Entry opened = layout();
+  const Entry* shown = opened.find(QStringLiteral("Sprache"));
+  ASSERT_NE(shown, nullptr);
+  const Entry* english = shown->find(QStringLiteral("English"));
   ASSERT_NE(english, nullptr);
   click(english->id);
   const Entry translated = layoutShowing(QStringLiteral("Starting Bluetooth"));
