@@ -92,9 +92,17 @@ protected:
     }
   }
 
+  // Without a network of its own where the machine allows it: the program
+  // needs none, and must reach nothing but the buses and the display.
+  static bool offline() {
+    static const bool usable = QProcess::execute(QStringLiteral("unshare"), {"-rn", "true"}) == 0;
+    return usable;
+  }
+
   void launch(const QString& binary = QStringLiteral(ZANTOVEL_BINARY)) {
     app_.setProcessEnvironment(env_);
-    app_.start(binary, {});
+    if (offline()) app_.start(QStringLiteral("unshare"), {"-rn", binary});
+    else app_.start(binary, {});
     ASSERT_TRUE(app_.waitForStarted(10000));
     ASSERT_TRUE(spinUntil([&] { return !watcher_.items().isEmpty(); }, 60));
     const QString item = watcher_.items().first();
