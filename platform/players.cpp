@@ -34,16 +34,20 @@ const QStringList kToolFields = {
 };
 
 std::mutex addressLock;
-QString busAddress;  // empty: the session bus
+std::optional<QString> busAddress = QString();  // empty: the session bus; absent: none
 
-QDBusConnection bus() {
-  QString address;
+std::optional<QDBusConnection> bus() {
+  std::optional<QString> address;
   {
     std::lock_guard guard(addressLock);
     address = busAddress;
   }
-  if (address.isEmpty()) return QDBusConnection::sessionBus();
-  return QDBusConnection::connectToBus(address, QStringLiteral("zantovel.players ") + address);
+  if (!address) return std::nullopt;
+  QDBusConnection connection = address->isEmpty()
+                                   ? QDBusConnection::sessionBus()
+                                   : QDBusConnection::connectToBus(*address, QStringLiteral("zantovel.players ") + *address);
+  if (!connection.isConnected()) return std::nullopt;
+  return connection;
 }
 
 int millisLeft(const QDeadlineTimer& deadline) {
@@ -123,8 +127,9 @@ struct Found {
 
 // Every player is asked at once, so many players cost no more time than one.
 std::vector<Found> readPlayers(double limit) {
-  QDBusConnection connection = bus();
-  if (!connection.isConnected()) return {};
+  std::optional<QDBusConnection> reached = bus();
+  if (!reached) return {};
+  QDBusConnection& connection = *reached;
   const QDeadlineTimer deadline(static_cast<qint64>(limit * 1000));
   const QStringList names = playerNames(connection, deadline);
   if (deadline.hasExpired()) return {};
@@ -222,10 +227,11 @@ bool Players::busCommand(Command command, double seconds) {
   if (!chosen && !players.empty()) chosen = &players.front();
   if (!chosen) return false;
   QDBusMessage call = QDBusMessage::createMethodCall(chosen->name, kPath, kPlayer, busMethod(command));
-  return bus().send(call);
+  const auto connection = bus();
+  return connection && connection->send(call);
 }
 
-void Players::useBus(const QString& address) {
+void Players::useBus(std::optional<QString> address) {
   std::lock_guard guard(addressLock);
-  busAddress = address;
+  busAddress = std::move(address);
 }

@@ -41,7 +41,9 @@ std::optional<Track> busTrack(double seconds);
 // player is found within `seconds` or the call could not be sent.
 bool busCommand(Command command, double seconds);
 
-// Points the MPRIS calls at another bus (for tests; the default is the session bus).
-void useBus(const QString& address);
+// For tests: points the MPRIS calls at the bus at `address` ("" is the
+// session bus again), or with std::nullopt at none, as on a desktop without a
+// session bus.
+void useBus(std::optional<QString> address);
 
 }  // namespace Players

@@ -181,12 +181,16 @@ void NowPlaying::Private::ensureCover(const QString& title, const QString& artis
     m.jpeg.reset();
     m.pending = true;
   }
-  std::thread([key, title, artist, artUrl] {
-    const auto result = fetchCover(title, artist, artUrl);
+  std::thread([key = key, title = title, artist = artist, artUrl = artUrl]() mutable {
+    std::optional<QByteArray> result = fetchCover(title, artist, artUrl);
     Memory& m = memory();
     std::lock_guard guard(m.lock);
     m.pending = false;
-    if (m.key == key) m.jpeg = result.value_or(QByteArray());
+    if (m.key == key) m.jpeg = std::move(result).value_or(QByteArray());
+    // These copies share their text with the memory's; letting them go under
+    // the lock orders their last use before the next change of the memory.
+    key = title = artist = artUrl = QString();
+    result.reset();
   }).detach();
 }
 

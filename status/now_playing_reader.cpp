@@ -11,10 +11,10 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
-#include <QPainter>
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <mutex>
 
@@ -145,22 +145,22 @@ std::optional<QByteArray> NowPlaying::picture(const QImage& image) {
 
 std::optional<QByteArray> NowPlaying::jpeg(const QImage& image) {
   if (image.isNull()) return std::nullopt;
-  QImage canvas(kArtSide, kArtSide, QImage::Format_ARGB32_Premultiplied);
-  canvas.fill(Qt::transparent);
+  // Scaled so that it fills the square, centred, the overflow cut off. Scaling
+  // and cutting by hand (rather than painting) keeps small pictures on this
+  // thread; Qt paints large areas on a pool of its own.
   const double w = image.width();
   const double h = image.height();
   const double scale = std::max(kArtSide / std::max(w, 1.0), kArtSide / std::max(h, 1.0));
-  const QRectF target((kArtSide - w * scale) / 2, (kArtSide - h * scale) / 2, w * scale, h * scale);
-  QPainter painter(&canvas);
-  painter.setCompositionMode(QPainter::CompositionMode_Source);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(target, image);
-  if (!painter.end()) return std::nullopt;
+  const QSize size(std::max(kArtSide, static_cast<int>(std::lround(w * scale))),
+                   std::max(kArtSide, static_cast<int>(std::lround(h * scale))));
+  const QImage scaled = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const QImage square = scaled.copy((size.width() - kArtSide) / 2, (size.height() - kArtSide) / 2, kArtSide, kArtSide);
+  if (square.size() != QSize(kArtSide, kArtSide)) return std::nullopt;
   QByteArray out;
   QBuffer buffer(&out);
   if (!buffer.open(QIODevice::WriteOnly)) return std::nullopt;
   QImageWriter writer(&buffer, "jpeg");
   writer.setQuality(kArtQuality);
-  if (!writer.write(canvas)) return std::nullopt;
+  if (!writer.write(square)) return std::nullopt;
   return out;
 }

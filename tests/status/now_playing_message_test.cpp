@@ -4,7 +4,6 @@
 #include "platform/players.h"
 #include "tests/fakes/fake_http_server.h"
 #include "tests/fakes/fake_playerctl.h"
-#include "tests/fakes/test_bus.h"
 #include "tests/support/spin.h"
 
 #include <QBuffer>
@@ -75,8 +74,7 @@ bool hasArt(const std::optional<QJsonObject>& message) {
 class NowPlayingMessage : public testing::Test {
 protected:
   void SetUp() override {
-    ASSERT_FALSE(bus.address().isEmpty());
-    Players::useBus(bus.address());  // no MPRIS player to add artwork
+    Players::useBus(std::nullopt);  // no MPRIS player adds artwork
     NowPlaying::Testing::reset();
     NowPlaying::Testing::setTool(tool.path());
     NowPlaying::Testing::setClock([this] { return clock.load(); });
@@ -86,7 +84,7 @@ protected:
   void TearDown() override {
     EXPECT_TRUE(spinUntil([] { return !NowPlaying::Testing::coverPending(); }, 60));
     NowPlaying::Testing::setClock({});
-    Players::useBus({});
+    Players::useBus(QString());
   }
 
   void serve(Web web) {
@@ -109,7 +107,6 @@ protected:
     return m;
   }
 
-  TestBus bus;
   FakePlayerctl tool;
   std::shared_ptr<SharedWeb> shared = std::make_shared<SharedWeb>();
   FakeHttpServer server{[web = shared](const FakeHttpServer::Request& r) {
