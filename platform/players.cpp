@@ -158,22 +158,18 @@ const Found* choose(const std::vector<Found>& players) {
   return first;
 }
 
-QString toolWord(Players::Command command) {
-  switch (command) {
-    case Players::Command::next: return QStringLiteral("next");
-    case Players::Command::previous: return QStringLiteral("previous");
-    case Players::Command::playPause: break;
-  }
-  return QStringLiteral("play-pause");
-}
+struct CommandWords {
+  const char* tool;    // playerctl's word
+  const char* method;  // the MPRIS method
+};
 
-QString busMethod(Players::Command command) {
+CommandWords words(Players::Command command) {
   switch (command) {
-    case Players::Command::next: return QStringLiteral("Next");
-    case Players::Command::previous: return QStringLiteral("Previous");
+    case Players::Command::next: return {"next", "Next"};
+    case Players::Command::previous: return {"previous", "Previous"};
     case Players::Command::playPause: break;
   }
-  return QStringLiteral("PlayPause");
+  return {"play-pause", "PlayPause"};
 }
 
 }  // namespace
@@ -207,7 +203,7 @@ std::optional<Players::Track> Players::toolTrack(const QString& tool, double sec
 void Players::toolCommand(const QString& tool, Command command) {
   QProcess process;
   process.setProgram(tool);
-  process.setArguments({toolWord(command)});
+  process.setArguments({QString::fromLatin1(words(command).tool)});
   process.setStandardInputFile(QProcess::nullDevice());
   process.setStandardOutputFile(QProcess::nullDevice());
   process.setStandardErrorFile(QProcess::nullDevice());
@@ -226,7 +222,7 @@ bool Players::busCommand(Command command, double seconds) {
   const Found* chosen = choose(players);
   if (!chosen && !players.empty()) chosen = &players.front();
   if (!chosen) return false;
-  QDBusMessage call = QDBusMessage::createMethodCall(chosen->name, kPath, kPlayer, busMethod(command));
+  QDBusMessage call = QDBusMessage::createMethodCall(chosen->name, kPath, kPlayer, QString::fromLatin1(words(command).method));
   const auto connection = bus();
   return connection && connection->send(call);
 }

@@ -117,10 +117,16 @@ FakeMprisPlayer::FakeMprisPlayer(const QString& busAddress, const QString& name,
 }
 
 FakeMprisPlayer::~FakeMprisPlayer() {
+  if (frozen_) thaw_->release();
   queue_->sync([&] {
     QDBusConnection::disconnectFromBus(connection_);
     delete root_;
   });
+}
+
+void FakeMprisPlayer::freeze() {
+  frozen_ = true;
+  queue_->async([thaw = thaw_] { thaw->acquire(); });
 }
 
 QStringList FakeMprisPlayer::calls() const {

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <semaphore>
 
 class QObject;
 class SerialQueue;
@@ -32,6 +33,8 @@ public:
 
   // The bus name was taken and the player can be asked.
   bool ready() const { return ready_; }
+  // From now on the player answers nothing until it is destroyed.
+  void freeze();
   // The player's methods called so far ("Next", "PlayPause" …), in order.
   QStringList calls() const;
 
@@ -42,5 +45,7 @@ private:
   std::unique_ptr<SerialQueue> queue_;
   QString connection_;
   QObject* root_ = nullptr;  // lives on the queue
+  std::shared_ptr<std::binary_semaphore> thaw_ = std::make_shared<std::binary_semaphore>(0);
+  bool frozen_ = false;
   bool ready_ = false;
 };

@@ -91,6 +91,13 @@ protected:
     std::lock_guard guard(shared->lock);
     shared->web = std::move(web);
   }
+  // Service 1 knows the cover, as an address with the small size in it.
+  Web firstServiceFinds() const {
+    Web web;
+    web.first = json("artworkUrl100", at("/art/100x100bb.png"));
+    web.files[QStringLiteral("/art/600x600bb.png")] = picture(Qt::red);
+    return web;
+  }
   QString at(const char* path) const { return server.origin() + QLatin1String(path); }
   QStringList requested() const {
     QStringList targets;
@@ -124,10 +131,7 @@ TEST_F(NowPlayingMessage, NothingWithoutATrack) {
 }
 
 TEST_F(NowPlayingMessage, SendsTheCoverOnceFoundThenEveryTwentySeconds) {
-  Web web;
-  web.first = json("artworkUrl100", at("/art/100x100bb.png"));
-  web.files[QStringLiteral("/art/600x600bb.png")] = picture(Qt::red);
-  serve(web);
+  serve(firstServiceFinds());
   play(QStringLiteral("Song"));
 
   const auto first = tickAndLookUp();
@@ -229,10 +233,7 @@ TEST_F(NowPlayingMessage, ASlowServiceIsGivenUpAndTheNextOneAsked) {
 }
 
 TEST_F(NowPlayingMessage, ANewTrackNeverShowsThePreviousCover) {
-  Web web;
-  web.first = json("artworkUrl100", at("/art/100x100bb.png"));
-  web.files[QStringLiteral("/art/600x600bb.png")] = picture(Qt::red);
-  serve(web);
+  serve(firstServiceFinds());
   play(QStringLiteral("First"));
   tickAndLookUp();
   EXPECT_TRUE(hasArt(NowPlaying::message()));

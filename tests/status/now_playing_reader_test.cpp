@@ -288,6 +288,15 @@ TEST_F(NowPlayingBus, NothingWithoutAPlayerWithATrack) {
   EXPECT_FALSE(NowPlaying::reading());
 }
 
+TEST_F(NowPlayingBus, APlayerThatDoesNotAnswerIsPassedOver) {
+  const auto hung = player(QStringLiteral("aplayer"), track("Playing", "Hung"));
+  hung->freeze();
+  const auto fine = player(QStringLiteral("bplayer"), track("Paused", "Fine"));
+  const auto snap = NowPlaying::reading();
+  ASSERT_TRUE(snap);
+  EXPECT_EQ(snap->title, QStringLiteral("Fine"));
+}
+
 TEST_F(NowPlayingBus, CommandsGoToThePlayingPlayer) {
   const auto paused = player(QStringLiteral("aplayer"), track("Paused", "Quiet"));
   const auto playing = player(QStringLiteral("bplayer"), track("Playing", "Loud"));
