@@ -2,6 +2,7 @@
 #include "status/now_playing_testing.h"
 
 #include "platform/players.h"
+#include "tests/fakes/fake_http_server.h"
 #include "tests/fakes/fake_mpris_player.h"
 #include "tests/fakes/fake_playerctl.h"
 #include "tests/fakes/test_bus.h"
@@ -110,7 +111,6 @@ TEST(NowPlayingPicture, AnotherThreadWaitsForTheMainThreadOnlyBriefly) {
   std::thread late([&] { starved = NowPlaying::picture(bytes); });
   late.join();
   EXPECT_FALSE(starved);
-  spinUntil([] { return false; }, 0.2);  // the late rendering runs and is dropped
 }
 
 class NowPlayingTool : public testing::Test {
@@ -306,6 +306,42 @@ TEST_F(NowPlayingBus, CommandsGoToThePlayingPlayer) {
   const QStringList want = {QStringLiteral("Next"), QStringLiteral("PlayPause"), QStringLiteral("Previous")};
   EXPECT_TRUE(spinUntil([&] { return playing->calls() == want; }, 30)) << playing->calls().join(QLatin1Char(' ')).toStdString();
   EXPECT_TRUE(paused->calls().isEmpty());
+}
+
+TEST_F(NowPlayingBus, WithTheToolInstalledItsAnswerIsFinal) {
+  FakePlayerctl tool;
+  NowPlaying::Testing::setTool(tool.path());
+  const auto playing = player(QStringLiteral("spotify"), track("Playing", "Loud"));
+  EXPECT_FALSE(NowPlaying::reading());
+  EXPECT_FALSE(NowPlaying::message());
+}
+
+TEST_F(NowPlayingBus, ThePlayersAddArtworkTheToolDidNotGiveForTheSameTrack) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("cover.png"));
+  QFile out(file);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(png(solid(50, 50, Qt::red)));
+  out.close();
+  auto state = track("Playing", "Song");
+  state.artUrl = QUrl::fromLocalFile(file).toString();
+  const auto mpris = player(QStringLiteral("spotify"), state);
+
+  // The other track's cover lookup asks a local server that knows nothing.
+  FakeHttpServer services([](const FakeHttpServer::Request&) { return FakeHttpServer::Reply{404, {}, false}; });
+  NowPlaying::Testing::setServices(services.origin(), services.origin(), services.origin());
+  FakePlayerctl tool;
+  NowPlaying::Testing::setTool(tool.path());
+  tool.print({QStringLiteral("Playing"), QStringLiteral("spotify"), 0, 0, QStringLiteral("Other"), {}, {}, {}});
+  auto message = NowPlaying::message();
+  ASSERT_TRUE(message);
+  EXPECT_FALSE(message->contains(QStringLiteral("art")));
+
+  tool.print({QStringLiteral("Playing"), QStringLiteral("spotify"), 0, 0, QStringLiteral("Song"), {}, {}, {}});
+  message = NowPlaying::message();
+  ASSERT_TRUE(message);
+  EXPECT_TRUE(message->contains(QStringLiteral("art")));
+  EXPECT_TRUE(spinUntil([] { return !NowPlaying::Testing::coverPending(); }, 60));
 }
 
 // The real playerctl, when installed, understands what the reader asks of it.
