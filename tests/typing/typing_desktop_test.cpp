@@ -4,6 +4,7 @@
 #include "platform/mouse.h"
 #include "tests/support/private_display.h"
 #include "tests/support/spin.h"
+#include "typing/desk_macro.h"
 #include "typing/injector.h"
 #include "typing/key_chord.h"
 #include "typing/pointer.h"
@@ -83,7 +84,8 @@ TEST_F(TypingDesktopTest, TextGoesIntoTheFocusedLineEditWithoutTheClipboard) {
   edit->setSelection(0, 5);  // "Guten" is replaced
   QApplication::clipboard()->setText(QStringLiteral("vorher"));
   int changes = 0;
-  QObject::connect(QApplication::clipboard(), &QClipboard::dataChanged, [&] { ++changes; });
+  QObject watch;
+  QObject::connect(QApplication::clipboard(), &QClipboard::dataChanged, &watch, [&] { ++changes; });
 
   ASSERT_TRUE(Injector::inject(QStringLiteral("Schöne{TAB}")));
   ASSERT_TRUE(Injector::inject(QStringLiteral("r ✓")));
@@ -104,7 +106,8 @@ TEST_F(TypingDesktopTest, AnElementWithoutTextAccessIsPastedIntoAndTheClipboardC
   data->setData(QStringLiteral("text/html"), "<i>vorher</i>");
   QApplication::clipboard()->setMimeData(data);
   int changes = 0;
-  QObject::connect(QApplication::clipboard(), &QClipboard::dataChanged, [&] { ++changes; });
+  QObject watch;
+  QObject::connect(QApplication::clipboard(), &QClipboard::dataChanged, &watch, [&] { ++changes; });
 
   ASSERT_TRUE(Injector::inject(QStringLiteral("Grüße{ENTER}aus Köln")));
   EXPECT_GT(changes, 0);
@@ -173,6 +176,21 @@ TEST_F(TypingDesktopTest, ThePointerMovesByTheDistanceAndClicks) {
   EXPECT_EQ(recorder->presses[0], std::pair(Qt::LeftButton, start + QPoint(42, 24)));
   EXPECT_EQ(recorder->presses[1].first, Qt::RightButton);
   EXPECT_EQ(recorder->releases, (std::vector{Qt::LeftButton, Qt::RightButton}));
+}
+
+TEST_F(TypingDesktopTest, DeskMacrosPressTheMediaKeys) {
+  auto* recorder = new Recorder;
+  recorder->setParent(&window_);
+  recorder->resize(600, 300);
+  show(recorder);
+  for (DeskMacro::Kind kind : {DeskMacro::play, DeskMacro::next, DeskMacro::previous, DeskMacro::dimmer,
+                               DeskMacro::brighter})
+    EXPECT_TRUE(DeskMacro(kind).run());
+  ASSERT_TRUE(spinUntil([&] { return recorder->keys.size() >= 5; }));
+  std::vector<int> keys;
+  for (const Recorder::Key& key : recorder->keys) keys.push_back(key.key);
+  EXPECT_EQ(keys, (std::vector<int>{Qt::Key_MediaPlay, Qt::Key_MediaNext, Qt::Key_MediaPrevious,
+                                    Qt::Key_MonBrightnessDown, Qt::Key_MonBrightnessUp}));
 }
 
 }  // namespace
