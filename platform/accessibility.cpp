@@ -2,6 +2,7 @@
 
 #include "platform/at_spi.h"
 #include "platform/x_display.h"
+#include "platform/x_focus.h"
 
 #include <QDBusArgument>
 #include <QElapsedTimer>
@@ -36,17 +37,31 @@ std::optional<AtSpi::Object> focusedIn(const AtSpi::Object& window, const QElaps
   return std::nullopt;
 }
 
-// The focused element of the active window of any application.
-std::optional<AtSpi::Object> focusedElement() {
-  QElapsedTimer clock;
-  clock.start();
-  for (const AtSpi::Object& application : AtSpi::children(AtSpi::desktop())) {
+std::optional<AtSpi::Object> focusedAmong(const std::vector<AtSpi::Object>& applications, const QElapsedTimer& clock) {
+  for (const AtSpi::Object& application : applications) {
     for (const AtSpi::Object& window : AtSpi::children(application)) {
       if (clock.elapsed() >= searchTimeBudgetMs) return std::nullopt;
       if (AtSpi::hasState(window, AtSpi::active)) return focusedIn(window, clock);
     }
   }
   return std::nullopt;
+}
+
+// The focused element of the active window. The application is the one whose
+// window gets the keys on our X server, when its process is on the bus (an
+// application in a sandbox shows another process there); else the first
+// application with an active window.
+std::optional<AtSpi::Object> focusedElement() {
+  QElapsedTimer clock;
+  clock.start();
+  const std::vector<AtSpi::Object> applications = AtSpi::children(AtSpi::desktop());
+  if (const std::optional<long> pid = XFocus::processId()) {
+    std::vector<AtSpi::Object> owning;
+    for (const AtSpi::Object& application : applications)
+      if (AtSpi::processOf(application.service) == pid) owning.push_back(application);
+    if (!owning.empty()) return focusedAmong(owning, clock);
+  }
+  return focusedAmong(applications, clock);
 }
 
 std::optional<int> intReply(const std::optional<QDBusMessage>& reply, int index = 0) {

@@ -112,3 +112,13 @@ bool AtSpi::hasInterface(const Object& object, const QString& interface) {
 AtSpi::Object AtSpi::desktop() {
   return {QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")};
 }
+
+std::optional<long> AtSpi::processOf(const QString& service) {
+  const std::optional<QDBusMessage> reply =
+      call({QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus")},
+           QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"), {service});
+  if (!reply || reply->arguments().isEmpty()) return std::nullopt;
+  bool ok = false;
+  const long pid = static_cast<long>(reply->arguments().constFirst().toUInt(&ok));
+  return ok ? std::optional(pid) : std::nullopt;
+}

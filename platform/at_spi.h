@@ -31,6 +31,8 @@ std::optional<QVariant> property(const Object& object, const QString& interface,
 std::vector<Object> children(const Object& object);
 bool hasState(const Object& object, State state);
 bool hasInterface(const Object& object, const QString& interface);
+// The process behind an application's bus name.
+std::optional<long> processOf(const QString& service);
 // The object of the desktop whose children are the applications.
 Object desktop();
 

@@ -74,6 +74,14 @@ protected:
     ASSERT_TRUE(spinUntil([&] { return window_.isActiveWindow() && focus->hasFocus(); }));
   }
 
+  Recorder* showRecorder() {
+    auto* recorder = new Recorder;
+    recorder->setParent(&window_);
+    recorder->resize(600, 300);
+    show(recorder);
+    return recorder;
+  }
+
   QWidget window_;
 };
 
@@ -120,10 +128,7 @@ TEST_F(TypingDesktopTest, AnElementWithoutTextAccessIsPastedIntoAndTheClipboardC
 }
 
 TEST_F(TypingDesktopTest, KeyTokensArriveAsThoseKeys) {
-  auto* recorder = new Recorder;
-  recorder->setParent(&window_);
-  recorder->resize(600, 300);
-  show(recorder);
+  Recorder* recorder = showRecorder();
   ASSERT_TRUE(Injector::inject(QStringLiteral("{ENTER}{TAB}{F5}{CTRL+A}{esc}")));
   ASSERT_TRUE(spinUntil([&] { return recorder->keys.size() >= 5; }));
   const std::vector<std::pair<int, Qt::KeyboardModifiers>> expected{
@@ -137,10 +142,7 @@ TEST_F(TypingDesktopTest, KeyTokensArriveAsThoseKeys) {
 }
 
 TEST_F(TypingDesktopTest, PlayedChordsArriveWithTheirModifiersAndAreCapturedBack) {
-  auto* recorder = new Recorder;
-  recorder->setParent(&window_);
-  recorder->resize(600, 300);
-  show(recorder);
+  Recorder* recorder = showRecorder();
   const QString chords[] = {QStringLiteral("command+shift+k"), QStringLiteral("option+control+f5"),
                             QStringLiteral("command+option+control+shift+left"), QStringLiteral("q"),
                             QStringLiteral("shift+bracketleft")};
@@ -157,10 +159,7 @@ TEST_F(TypingDesktopTest, PlayedChordsArriveWithTheirModifiersAndAreCapturedBack
 }
 
 TEST_F(TypingDesktopTest, ThePointerMovesByTheDistanceAndClicks) {
-  auto* recorder = new Recorder;
-  recorder->setParent(&window_);
-  recorder->resize(600, 300);
-  show(recorder);
+  Recorder* recorder = showRecorder();
   Mouse& mouse = Mouse::system();
   mouse.warp(recorder->mapToGlobal(QPoint(100, 100)));
   const QPoint start = mouse.position().value();
@@ -179,10 +178,7 @@ TEST_F(TypingDesktopTest, ThePointerMovesByTheDistanceAndClicks) {
 }
 
 TEST_F(TypingDesktopTest, DeskMacrosPressTheMediaKeys) {
-  auto* recorder = new Recorder;
-  recorder->setParent(&window_);
-  recorder->resize(600, 300);
-  show(recorder);
+  Recorder* recorder = showRecorder();
   for (DeskMacro::Kind kind : {DeskMacro::play, DeskMacro::next, DeskMacro::previous, DeskMacro::dimmer,
                                DeskMacro::brighter})
     EXPECT_TRUE(DeskMacro(kind).run());
