@@ -31,7 +31,10 @@ std::optional<AtSpi::Object> focusedIn(const AtSpi::Object& window, const QElaps
     const AtSpi::Object node = queue.front();
     queue.pop_front();
     ++visited;
-    if (AtSpi::hasState(node, AtSpi::focused)) return node;
+    const QList<uint> states = AtSpi::states(node);
+    if (AtSpi::has(states, AtSpi::focused)) return node;
+    // What is not on screen (hidden tabs, closed menus) cannot hold the focus.
+    if (node != window && !AtSpi::has(states, AtSpi::showing)) continue;
     for (AtSpi::Object& child : AtSpi::children(node)) queue.push_back(std::move(child));
   }
   return std::nullopt;

@@ -189,4 +189,16 @@ TEST_F(TypingDesktopTest, DeskMacrosPressTheMediaKeys) {
                                     Qt::Key_MonBrightnessDown, Qt::Key_MonBrightnessUp}));
 }
 
+TEST_F(TypingDesktopTest, AWaylandSessionIsNotTrusted) {
+  auto* edit = new QLineEdit(&window_);
+  show(edit);
+  const QByteArray saved = qgetenv("XDG_SESSION_TYPE");
+  qputenv("XDG_SESSION_TYPE", "wayland");
+  EXPECT_FALSE(Injector::inject(QStringLiteral("nichts")));
+  EXPECT_FALSE(KeyChord::play(QString(), QStringLiteral("k")));
+  qputenv("XDG_SESSION_TYPE", saved);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(edit->text().isEmpty());
+}
+
 }  // namespace
