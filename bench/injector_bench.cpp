@@ -1,5 +1,5 @@
 // Typing a 200-character text into a focused line edit of this program
-// through the accessibility bus: our own time, without the designed pauses.
+// through the accessibility bus: our own time, without the fixed pauses.
 // Needs the test desktop (a display and the accessibility bus).
 #include "platform/accessibility.h"
 #include "platform/clipboard.h"
