@@ -15,7 +15,6 @@ namespace {
 constexpr int searchNodeLimit = 3000;
 constexpr qint64 searchTimeBudgetMs = 1500;
 
-const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
 const QString textInterface = QStringLiteral("org.a11y.atspi.Text");
 const QString editableInterface = QStringLiteral("org.a11y.atspi.EditableText");
 
