@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+class QObject;
+class QWidget;
+
+// The language submenu of the status menu: titled "Sprache" in the effective
+// language, one checkable entry per choice with its id as the action's data,
+// the stored choice checked. `choose` gets the triggered entry and runs only
+// while `receiver` exists. Build a fresh one whenever the status menu is built.
+QMenu* languageMenu(QObject* receiver, std::function<void(QAction* sender)> choose,
+                    QWidget* parent = nullptr);
