@@ -249,28 +249,27 @@ QRectF fitted(QSizeF natural, QSize size, Qt::AspectRatioMode mode) {
 
 namespace IconTheme {
 
-void setThemeName(const QString& name) {
+template <class F>
+auto locked(F&& fn) {
   State& s = state();
   const std::lock_guard guard(s.lock);
-  s.themeName = name;
+  return fn(s);
+}
+
+void setThemeName(const QString& name) {
+  locked([&](State& s) { s.themeName = name; });
 }
 
 QString themeName() {
-  State& s = state();
-  const std::lock_guard guard(s.lock);
-  return s.themeName;
+  return locked([](State& s) { return s.themeName; });
 }
 
 void setSearchRoots(const QStringList& roots) {
-  State& s = state();
-  const std::lock_guard guard(s.lock);
-  s.roots = roots;
+  locked([&](State& s) { s.roots = roots; });
 }
 
 QStringList searchRoots() {
-  State& s = state();
-  const std::lock_guard guard(s.lock);
-  return s.roots.isEmpty() ? defaultRoots() : s.roots;
+  return locked([](State& s) { return s.roots.isEmpty() ? defaultRoots() : s.roots; });
 }
 
 QString find(const QString& icon, int pixels) {

@@ -2,16 +2,15 @@
 
 #include "platform/desktop_entry.h"
 #include "platform/icon_theme.h"
+#include "platform/jpeg.h"
 #include "platform/main_queue.h"
 #include "platform/workspace.h"
 #include "platform/xdg.h"
 
-#include <QBuffer>
 #include <QCollator>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QImageWriter>
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QSet>
@@ -19,7 +18,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 namespace {
 
@@ -30,13 +28,8 @@ constexpr int kQuality = 75;  // compression factor 0.75
 const char kDesktopSuffix[] = ".desktop";
 const char kFallbackIcon[] = "application-x-executable";
 
-struct Cache {
-  std::mutex lock;
-  QHash<QString, QString> pictures;
-};
-
-Cache& cache() {
-  static Cache c;
+PictureCache& cache() {
+  static PictureCache c;
   return c;
 }
 
@@ -85,16 +78,6 @@ QString iconNameFor(const QString& path) {
   return QString::fromLatin1(kFallbackIcon);
 }
 
-std::optional<QString> encode(const QImage& picture) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  if (!buffer.open(QIODevice::WriteOnly)) return std::nullopt;
-  QImageWriter writer(&buffer, "jpeg");
-  writer.setQuality(kQuality);
-  if (!writer.write(picture)) return std::nullopt;
-  return QString::fromLatin1(bytes.toBase64());
-}
-
 // Draws the picture; main thread.
 std::optional<QString> renderIconJPEG(const QString& path) {
   if (path.isEmpty() || !QFileInfo::exists(path)) return std::nullopt;
@@ -102,7 +85,7 @@ std::optional<QString> renderIconJPEG(const QString& path) {
   if (canvas.isNull()) return std::nullopt;
   const QImage picture = ProgramCatalog::pictureOf(canvas);
   if (picture.isNull()) return std::nullopt;
-  return encode(picture);
+  return Jpeg::base64(picture, kQuality);
 }
 
 }  // namespace
@@ -175,17 +158,9 @@ bool ProgramCatalog::launch(const QString& path) {
 }
 
 std::optional<QString> ProgramCatalog::iconJPEG(const QString& path) {
-  Cache& c = cache();
-  {
-    const std::lock_guard guard(c.lock);
-    const auto it = c.pictures.constFind(path);
-    if (it != c.pictures.constEnd()) return *it;
-  }
+  if (const auto cached = cache().find(path)) return cached;
   const std::optional<QString> picture = Main::sync([&path] { return renderIconJPEG(path); });
-  if (picture) {
-    const std::lock_guard guard(c.lock);
-    c.pictures.insert(path, *picture);
-  }
+  if (picture) cache().store(path, *picture);
   return picture;
 }
 

@@ -3,7 +3,15 @@
 #include "programs/program_catalog.h"
 #include "typing/desk_macro.h"
 
+#include <QDir>
 #include <QFileInfo>
+
+namespace {
+
+// Relative names would be looked up in whatever folder the process runs in.
+bool existingPath(const QString& path) { return QDir::isAbsolutePath(path) && QFileInfo::exists(path); }
+
+}  // namespace
 
 // One entry of the "programs" message with what its picture is made of.
 struct ProgramMap::Entry {
@@ -22,14 +30,14 @@ std::vector<ProgramMap::Entry> ProgramMap::entries(const QStringList& list, cons
                      id, id, QString(), QString()});
       continue;
     }
-    if (!QFileInfo::exists(id)) continue;
+    if (!existingPath(id)) continue;
     const QString name = ProgramCatalog::name(id);
     if (name.isEmpty()) continue;
     out.push_back({QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("name"), name}}, id, id, id, QString()});
   }
   for (const Deck& deck : decks) {
     const QString page = deck.name.trimmed();
-    if (page.isEmpty() || !QFileInfo::exists(deck.app)) continue;
+    if (page.isEmpty() || !existingPath(deck.app)) continue;
     for (const Shortcut& s : deck.keys) {
       const QString itemId = QStringLiteral("key:") + s.id;
       out.push_back({QJsonObject{{QStringLiteral("id"), itemId},
@@ -74,7 +82,7 @@ QJsonObject ProgramMap::orderMessage(const QString& phone) { return payload(phon
 std::optional<QString> ProgramMap::picture(const Entry& entry) const {
   if (const auto macro = DeskMacro::find(entry.payload)) return actions_.macroPicture(*macro);
   if (!entry.symbol.isEmpty()) return actions_.symbolPicture(entry.symbol);
-  if (!entry.file.isEmpty() && QFileInfo::exists(entry.file)) return actions_.programPicture(entry.file);
+  if (existingPath(entry.file)) return actions_.programPicture(entry.file);
   return std::nullopt;
 }
 

@@ -1,14 +1,12 @@
 #include "programs/symbol_catalog.h"
 
 #include "platform/icon_theme.h"
+#include "platform/jpeg.h"
 #include "programs/symbol_german_words.h"
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QPainter>
 
 #include <cmath>
-#include <mutex>
 
 namespace {
 
@@ -25,13 +23,8 @@ const QHash<QString, QString>& keywords() {
   return none;
 }
 
-struct Cache {
-  std::mutex lock;
-  QHash<QString, QString> pictures;
-};
-
-Cache& cache() {
-  static Cache c;
+PictureCache& cache() {
+  static PictureCache c;
   return c;
 }
 
@@ -62,13 +55,7 @@ std::optional<QString> draw(const QString& file) {
       return std::nullopt;
     }
   }
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  if (!buffer.open(QIODevice::WriteOnly)) return std::nullopt;
-  QImageWriter writer(&buffer, "jpeg");
-  writer.setQuality(kQuality);
-  if (!writer.write(canvas)) return std::nullopt;
-  return QString::fromLatin1(bytes.toBase64());
+  return Jpeg::base64(canvas, kQuality);
 }
 
 }  // namespace
@@ -119,18 +106,10 @@ QImage SymbolCatalog::image(const QString& name, double pixels) {
 
 std::optional<QString> SymbolCatalog::jpeg(const QString& name) {
   if (name.isEmpty()) return std::nullopt;
-  Cache& c = cache();
-  {
-    const std::lock_guard guard(c.lock);
-    const auto it = c.pictures.constFind(name);
-    if (it != c.pictures.constEnd()) return *it;
-  }
+  if (const auto cached = cache().find(name)) return cached;
   const QString file = fileOf(name, int(kSymbolSide));
   if (file.isEmpty()) return std::nullopt;
   const std::optional<QString> picture = draw(file);
-  if (picture) {
-    const std::lock_guard guard(c.lock);
-    c.pictures.insert(name, *picture);
-  }
+  if (picture) cache().store(name, *picture);
   return picture;
 }
