@@ -22,8 +22,8 @@ public:
   QString localized(const QString& key, const QString& locale) const;
   bool flag(const QString& key) const;  // "true" only
 
-  // The Exec line split into program and arguments by the quoting rules of
-  // the specification, every field code removed and "%%" made "%". Empty
+  // The Exec line split into program and arguments by the Desktop Entry
+  // quoting rules, every field code removed and "%%" made "%". Empty
   // when the line is empty or its quoting is broken.
   static QStringList splitExec(const QString& exec);
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-// The base directories of the freedesktop specifications, read afresh from
+// The freedesktop base directories and message locale, read afresh from
 // the environment at every call.
 namespace Xdg {
 
