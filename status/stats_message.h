@@ -1,0 +1,15 @@
+#pragma once
+
+#include "status/machine.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+// The "stats" message of the push tick.
+namespace StatsMessage {
+
+// Readings that failed (below 0, or not a number) leave their keys out.
+QJsonObject build(const Machine::Load& load, const Machine::Sound& sound, const Machine::Readings& readings,
+                  const QJsonArray& procs);
+
+}  // namespace StatsMessage
