@@ -5,7 +5,7 @@
 #include <QByteArrayList>
 #include <QFile>
 
-#include <algorithm>
+#include <charconv>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -40,23 +40,31 @@ std::optional<std::uint64_t> memoryField(const QByteArray& meminfo, const QByteA
 }
 
 // One line of /proc/PID/stat: "pid (name) state ppid …"; the name may hold
-// spaces and parentheses, so it ends at the last ")".
+// spaces and parentheses, so it ends at the last ")". Read once per process
+// and tick, so it is parsed in place.
 std::optional<HostStats::Task> task(std::int64_t pid, const QByteArray& stat, std::uint64_t pageSize) {
   const qsizetype open = stat.indexOf('(');
   const qsizetype close = stat.lastIndexOf(')');
   if (open < 0 || close < open) return std::nullopt;
   // Fields after the name, counted from the state (the third field).
-  const QByteArrayList rest = words(stat.mid(close + 1).trimmed());
-  constexpr int kUser = 14 - 3, kSystem = 15 - 3, kStart = 22 - 3, kResident = 24 - 3;
-  if (rest.size() <= kResident) return std::nullopt;
-  const auto user = number(rest[kUser]), system = number(rest[kSystem]);
-  const auto started = number(rest[kStart]), pages = number(rest[kResident]);
-  if (!user || !system || !started || !pages) return std::nullopt;
+  constexpr int kUser = 14, kSystem = 15, kStart = 22, kResident = 24;
+  std::uint64_t fields[kResident + 1] = {};
+  const char* at = stat.constData() + close + 1;
+  const char* const end = stat.constData() + stat.size();
+  for (int field = 3; field <= kResident; ++field) {
+    while (at < end && *at == ' ') ++at;
+    const char* word = at;
+    while (at < end && *at != ' ' && *at != '\n') ++at;
+    if (at == word) return std::nullopt;
+    if (field < kUser) continue;
+    const auto [stop, error] = std::from_chars(word, at, fields[field]);
+    if (error != std::errc() || stop != at) return std::nullopt;
+  }
   HostStats::Task t;
   t.pid = pid;
-  t.started = *started;
-  t.ticks = *user + *system;
-  t.resident = *pages * pageSize;
+  t.started = fields[kStart];
+  t.ticks = fields[kUser] + fields[kSystem];
+  t.resident = fields[kResident] * pageSize;
   t.name = QString::fromUtf8(stat.mid(open + 1, close - open - 1));
   return t;
 }
@@ -119,15 +127,11 @@ std::optional<HostStats::Traffic> HostStats::traffic() const {
 std::vector<HostStats::Task> HostStats::tasks() const {
   static const std::uint64_t pageSize = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
   std::vector<Task> out;
-  for (const QString& name : KernelFiles::names(proc_)) {
-    bool ok = false;
-    const std::int64_t pid = name.toLongLong(&ok);
-    if (!ok || pid <= 0) continue;
-    const auto stat = KernelFiles::read(proc_ + QLatin1Char('/') + name + QStringLiteral("/stat"), 4096);
+  for (const std::int64_t pid : KernelFiles::numbers(proc_)) {
+    const auto stat = KernelFiles::read(QStringLiteral("%1/%2/stat").arg(proc_).arg(pid), 4096);
     if (!stat) continue;  // ended while we listed
     if (const auto t = task(pid, *stat, pageSize)) out.push_back(*t);
   }
-  std::sort(out.begin(), out.end(), [](const Task& a, const Task& b) { return a.pid < b.pid; });
   return out;
 }
 

@@ -3,7 +3,10 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,15 +29,35 @@ std::optional<QByteArray> KernelFiles::read(const QString& path, int limit) {
   return bytes;
 }
 
+namespace {
+
+template <typename Take>
+void list(const QString& folder, Take take) {
+  DIR* dir = opendir(QFile::encodeName(folder).constData());
+  if (!dir) return;
+  while (const dirent* entry = readdir(dir))
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) take(entry->d_name);
+  closedir(dir);
+}
+
+}  // namespace
+
 QStringList KernelFiles::names(const QString& folder) {
   QStringList names;
-  DIR* dir = opendir(QFile::encodeName(folder).constData());
-  if (!dir) return names;
-  while (const dirent* entry = readdir(dir)) {
-    const QString name = QFile::decodeName(entry->d_name);
-    if (name != QLatin1String(".") && name != QLatin1String("..")) names.push_back(name);
-  }
-  closedir(dir);
+  list(folder, [&](const char* name) { names.push_back(QFile::decodeName(name)); });
   names.sort();
   return names;
+}
+
+std::vector<std::int64_t> KernelFiles::numbers(const QString& folder) {
+  std::vector<std::int64_t> numbers;
+  list(folder, [&](const char* name) {
+    char* end = nullptr;
+    errno = 0;
+    const long long n = std::strtoll(name, &end, 10);
+    if (errno == 0 && end != name && *end == '\0' && n > 0 && std::isdigit(static_cast<unsigned char>(*name)))
+      numbers.push_back(n);
+  });
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
 }
