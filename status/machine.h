@@ -70,6 +70,13 @@ class Machine final {
   // {"n": name, "c": processor percent (100 = one core), "m": resident MB}.
   QJsonArray processes();
 
+  // The output volume and its mute switch; `sink` names an output of the
+  // sound server, the default one when empty. Read within 0.6 seconds.
+  static Sound sound(const QByteArray& sink = {});
+  // "up" and "down" change the level by 6 (within 0…100); any other op
+  // toggles the mute switch. Done within 0.8 seconds, or not at all.
+  static void turn(const QString& op, const QByteArray& sink = {});
+
   // Halves away from zero.
   static double round1(double value);
 

@@ -32,3 +32,10 @@ QJsonObject StatsMessage::build(const Machine::Load& load, const Machine::Sound&
   }
   return m;
 }
+
+QJsonObject StatsMessage::take(Machine& machine, const QByteArray& sink) {
+  const Machine::Load load = machine.sample();
+  const Machine::Sound sound = Machine::sound(sink);
+  const Machine::Readings readings = machine.sensors();
+  return build(load, sound, readings, machine.processes());
+}
