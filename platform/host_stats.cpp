@@ -74,7 +74,8 @@ std::optional<HostStats::Task> task(std::int64_t pid, const QByteArray& stat, st
 HostStats::HostStats(QString procRoot, QString sysRoot) : proc_(std::move(procRoot)), sys_(std::move(sysRoot)) {}
 
 std::optional<HostStats::Ticks> HostStats::ticks() const {
-  const auto stat = KernelFiles::read(proc_ + QStringLiteral("/stat"));
+  // Only the first line, the sum over all processors, is read.
+  const auto stat = KernelFiles::read(proc_ + QStringLiteral("/stat"), 4096);
   if (!stat) return std::nullopt;
   const QByteArray line = stat->left(stat->indexOf('\n'));
   const QByteArrayList fields = words(line);

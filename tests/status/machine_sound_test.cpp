@@ -82,16 +82,17 @@ TEST_F(Sound, UpAndDownStepBySixWithinTheScaleAndAnythingElseTogglesMute) {
 class StatsFromTheSamplers : public MachineFixture {};
 
 TEST_F(StatsFromTheSamplers, CarryTheFixtureReadingsAndLeaveOutWhatFailed) {
+  remove(QStringLiteral("sys/class/hwmon"));
+  remove(QStringLiteral("sys/class/thermal"));
   Machine machine(places());
   const QJsonObject stats = StatsMessage::take(machine, "zantovel_no_such_output");
   EXPECT_EQ(stats[QStringLiteral("t")].toString(), QStringLiteral("stats"));
   EXPECT_EQ(stats[QStringLiteral("mem")].toDouble(), 25.0);
-  EXPECT_EQ(stats[QStringLiteral("cpuC")].toDouble(), 52.0);
   EXPECT_EQ(stats[QStringLiteral("gpu")].toDouble(), 23.0);
+  EXPECT_EQ(stats[QStringLiteral("memT")].toDouble(), 16318088.0 * 1024);
   EXPECT_EQ(stats[QStringLiteral("procs")].toArray().size(), 3);
-  EXPECT_FALSE(stats.contains(QStringLiteral("netMs")));
-  EXPECT_FALSE(stats.contains(QStringLiteral("vol")));
-  EXPECT_FALSE(stats.contains(QStringLiteral("muted")));
+  for (const char* key : {"cpuC", "gpuC", "netMs", "vol", "muted"})
+    EXPECT_FALSE(stats.contains(QLatin1String(key))) << key;
 }
 
 TEST_F(StatsFromTheSamplers, CarryTheVolumeOfTheOutput) {
