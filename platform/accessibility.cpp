@@ -2,6 +2,7 @@
 
 #include "platform/at_spi.h"
 #include "platform/x_display.h"
+#include "platform/x_focus.h"
 
 #include <QDBusArgument>
 #include <QElapsedTimer>
@@ -14,7 +15,6 @@ namespace {
 constexpr int searchNodeLimit = 3000;
 constexpr qint64 searchTimeBudgetMs = 1500;
 
-const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
 const QString textInterface = QStringLiteral("org.a11y.atspi.Text");
 const QString editableInterface = QStringLiteral("org.a11y.atspi.EditableText");
 
@@ -30,23 +30,40 @@ std::optional<AtSpi::Object> focusedIn(const AtSpi::Object& window, const QElaps
     const AtSpi::Object node = queue.front();
     queue.pop_front();
     ++visited;
-    if (AtSpi::hasState(node, AtSpi::focused)) return node;
+    const QList<uint> states = AtSpi::states(node);
+    if (AtSpi::has(states, AtSpi::focused)) return node;
+    // What is not on screen (hidden tabs, closed menus) cannot hold the focus.
+    if (node != window && !AtSpi::has(states, AtSpi::showing)) continue;
     for (AtSpi::Object& child : AtSpi::children(node)) queue.push_back(std::move(child));
   }
   return std::nullopt;
 }
 
-// The focused element of the active window of any application.
-std::optional<AtSpi::Object> focusedElement() {
-  QElapsedTimer clock;
-  clock.start();
-  for (const AtSpi::Object& application : AtSpi::children(AtSpi::desktop())) {
+std::optional<AtSpi::Object> focusedAmong(const std::vector<AtSpi::Object>& applications, const QElapsedTimer& clock) {
+  for (const AtSpi::Object& application : applications) {
     for (const AtSpi::Object& window : AtSpi::children(application)) {
       if (clock.elapsed() >= searchTimeBudgetMs) return std::nullopt;
       if (AtSpi::hasState(window, AtSpi::active)) return focusedIn(window, clock);
     }
   }
   return std::nullopt;
+}
+
+// The focused element of the active window. The application is the one whose
+// window gets the keys on our X server, when its process is on the bus (an
+// application in a sandbox shows another process there); else the first
+// application with an active window.
+std::optional<AtSpi::Object> focusedElement() {
+  QElapsedTimer clock;
+  clock.start();
+  const std::vector<AtSpi::Object> applications = AtSpi::children(AtSpi::desktop());
+  if (const std::optional<long> pid = XFocus::processId()) {
+    std::vector<AtSpi::Object> owning;
+    for (const AtSpi::Object& application : applications)
+      if (AtSpi::processOf(application.service) == pid) owning.push_back(application);
+    if (!owning.empty()) return focusedAmong(owning, clock);
+  }
+  return focusedAmong(applications, clock);
 }
 
 std::optional<int> intReply(const std::optional<QDBusMessage>& reply, int index = 0) {

@@ -93,14 +93,19 @@ std::vector<AtSpi::Object> AtSpi::children(const Object& object) {
   return found;
 }
 
-bool AtSpi::hasState(const Object& object, State state) {
+QList<uint> AtSpi::states(const Object& object) {
   const std::optional<QDBusMessage> reply =
       call(object, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
-  if (!reply || reply->arguments().isEmpty()) return false;
-  const auto words = demarshal<QList<uint>>(reply->arguments().constFirst());
-  const int word = state / 32;
-  return word < words.size() && (words[word] >> (state % 32)) & 1u;
+  if (!reply || reply->arguments().isEmpty()) return {};
+  return demarshal<QList<uint>>(reply->arguments().constFirst());
 }
+
+bool AtSpi::has(const QList<uint>& states, State state) {
+  const int word = state / 32;
+  return word < states.size() && (states[word] >> (state % 32)) & 1u;
+}
+
+bool AtSpi::hasState(const Object& object, State state) { return has(states(object), state); }
 
 bool AtSpi::hasInterface(const Object& object, const QString& interface) {
   const std::optional<QDBusMessage> reply =
@@ -111,4 +116,14 @@ bool AtSpi::hasInterface(const Object& object, const QString& interface) {
 
 AtSpi::Object AtSpi::desktop() {
   return {QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")};
+}
+
+std::optional<long> AtSpi::processOf(const QString& service) {
+  const std::optional<QDBusMessage> reply =
+      call({QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus")},
+           QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"), {service});
+  if (!reply || reply->arguments().isEmpty()) return std::nullopt;
+  bool ok = false;
+  const long pid = static_cast<long>(reply->arguments().constFirst().toUInt(&ok));
+  return ok ? std::optional(pid) : std::nullopt;
 }

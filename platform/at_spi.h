@@ -22,15 +22,20 @@ struct Object {
 };
 
 // One state bit of an object (the numbering of the AT-SPI state set).
-enum State : int { active = 1, editable = 7, focused = 12 };
+enum State : int { active = 1, editable = 7, focused = 12, showing = 25 };
 
 std::optional<QDBusMessage> call(const Object& object, const QString& interface, const QString& method,
                                  const QVariantList& args = {});
 std::optional<QVariant> property(const Object& object, const QString& interface, const QString& name);
 
 std::vector<Object> children(const Object& object);
+// The object's state set, one bit per State; empty when it cannot be read.
+QList<uint> states(const Object& object);
+bool has(const QList<uint>& states, State state);
 bool hasState(const Object& object, State state);
 bool hasInterface(const Object& object, const QString& interface);
+// The process behind an application's bus name.
+std::optional<long> processOf(const QString& service);
 // The object of the desktop whose children are the applications.
 Object desktop();
 

@@ -1,5 +1,7 @@
 #include "platform/clipboard.h"
 
+#include "platform/x_selection.h"
+
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -8,6 +10,7 @@
 namespace {
 
 constexpr qint64 timeBudgetMs = 1500;
+constexpr int ownerAnswerMs = 500;
 constexpr qsizetype sizeBudget = 64 * 1024 * 1024;
 // The image form Qt keeps for itself; the image is saved as an image instead.
 const QString qtImageFormat = QStringLiteral("application/x-qt-image");
@@ -18,6 +21,8 @@ public:
     Contents contents;
     QClipboard* board = QGuiApplication::clipboard();
     if (!board) return contents;
+    // Qt waits five seconds for every request to a silent owner; we ask first.
+    if (!board->ownsClipboard() && !XSelection::ownerAnswers(ownerAnswerMs)) return contents;
     QElapsedTimer clock;
     clock.start();
     const QMimeData* data = board->mimeData();
@@ -27,7 +32,8 @@ public:
       if (clock.elapsed() > timeBudgetMs) break;
       if (format == qtImageFormat) continue;
       QByteArray bytes = data->data(format);
-      if (size + bytes.size() > sizeBudget) continue;
+      // Nothing came (or the owner did not answer in time): nothing to keep.
+      if (bytes.isEmpty() || size + bytes.size() > sizeBudget) continue;
       size += bytes.size();
       contents.formats.emplace_back(format, std::move(bytes));
     }

@@ -1,5 +1,7 @@
 #include "platform/icon_theme.h"
 
+#include "platform/xdg.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -63,16 +65,8 @@ State& state() {
 
 QStringList defaultRoots() {
   QStringList roots;
-  const QString home = QDir::homePath();
-  roots << home + "/.icons";
-  QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-  if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome)) dataHome = home + "/.local/share";
-  roots << dataHome + "/icons";
-  QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
-  if (dataDirs.isEmpty()) dataDirs = "/usr/local/share:/usr/share";
-  for (const QString& d : dataDirs.split(':', Qt::SkipEmptyParts)) {
-    if (QDir::isAbsolutePath(d)) roots << QDir::cleanPath(d) + "/icons";
-  }
+  roots << QDir::homePath() + "/.icons" << Xdg::dataHome() + "/icons";
+  for (const QString& d : Xdg::dataDirs()) roots << d + "/icons";
   roots << "/usr/share/icons" << "/usr/share/pixmaps";
   roots.removeDuplicates();
   return roots;
@@ -255,28 +249,27 @@ QRectF fitted(QSizeF natural, QSize size, Qt::AspectRatioMode mode) {
 
 namespace IconTheme {
 
-void setThemeName(const QString& name) {
+template <class F>
+auto locked(F&& fn) {
   State& s = state();
   const std::lock_guard guard(s.lock);
-  s.themeName = name;
+  return fn(s);
+}
+
+void setThemeName(const QString& name) {
+  locked([&](State& s) { s.themeName = name; });
 }
 
 QString themeName() {
-  State& s = state();
-  const std::lock_guard guard(s.lock);
-  return s.themeName;
+  return locked([](State& s) { return s.themeName; });
 }
 
 void setSearchRoots(const QStringList& roots) {
-  State& s = state();
-  const std::lock_guard guard(s.lock);
-  s.roots = roots;
+  locked([&](State& s) { s.roots = roots; });
 }
 
 QStringList searchRoots() {
-  State& s = state();
-  const std::lock_guard guard(s.lock);
-  return s.roots.isEmpty() ? defaultRoots() : s.roots;
+  return locked([](State& s) { return s.roots.isEmpty() ? defaultRoots() : s.roots; });
 }
 
 QString find(const QString& icon, int pixels) {
@@ -292,27 +285,33 @@ QString find(const QString& icon, int pixels) {
   return index->unthemed.value(name);
 }
 
+bool paintFile(QPainter& painter, const QRectF& target, const QString& path, Qt::AspectRatioMode mode) {
+  if (path.isEmpty() || target.isEmpty()) return false;
+  const QSize box = target.size().toSize();
+  if (isSvg(path)) {
+    QSvgRenderer svg(path);
+    if (!svg.isValid()) return false;
+    QSizeF natural = svg.viewBoxF().size();
+    if (natural.isEmpty()) natural = svg.defaultSize();
+    painter.setRenderHint(QPainter::Antialiasing);
+    svg.render(&painter, fitted(natural, box, mode).translated(target.topLeft()));
+    return true;
+  }
+  QImageReader reader(path);
+  const QImage picture = reader.read();
+  if (picture.isNull()) return false;
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(fitted(picture.size(), box, mode).translated(target.topLeft()), picture);
+  return true;
+}
+
 QImage renderFile(const QString& path, QSize size, Qt::AspectRatioMode mode) {
   if (path.isEmpty() || size.isEmpty()) return {};
   QImage out(size, QImage::Format_ARGB32_Premultiplied);
   if (out.isNull()) return {};
   out.fill(Qt::transparent);
-  if (isSvg(path)) {
-    QSvgRenderer svg(path);
-    if (!svg.isValid()) return {};
-    QPainter p(&out);
-    p.setRenderHint(QPainter::Antialiasing);
-    QSizeF natural = svg.viewBoxF().size();
-    if (natural.isEmpty()) natural = svg.defaultSize();
-    svg.render(&p, fitted(natural, size, mode));
-    return out;
-  }
-  QImageReader reader(path);
-  const QImage picture = reader.read();
-  if (picture.isNull()) return {};
-  QPainter p(&out);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.drawImage(fitted(picture.size(), size, mode), picture);
+  QPainter painter(&out);
+  if (!paintFile(painter, QRectF(QPointF(0, 0), QSizeF(size)), path, mode)) return {};
   return out;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -37,6 +39,11 @@ QString find(const QString& icon, int pixels);
 // cannot be read.
 QImage renderFile(const QString& path, QSize size,
                   Qt::AspectRatioMode mode = Qt::IgnoreAspectRatio);
+
+// Draws a file into `target` of a painter on any paint device; false when
+// the file cannot be read.
+bool paintFile(QPainter& painter, const QRectF& target, const QString& path,
+               Qt::AspectRatioMode mode = Qt::IgnoreAspectRatio);
 
 // find() followed by renderFile(); null when the icon is not found.
 QImage render(const QString& icon, QSize size,

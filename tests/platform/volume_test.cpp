@@ -1,37 +1,21 @@
-#include "platform/process.h"
 #include "platform/volume.h"
-
-#include <QUuid>
+#include "tests/support/private_sink.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// Each test gets a null output of its own, so tests running in parallel
-// against the one test desktop never see each other's changes.
 class VolumeTest : public testing::Test {
 protected:
   void SetUp() override {
-    sink_ = "zantovel_" + QUuid::createUuid().toByteArray(QUuid::Id128).left(12);
-    module_ = Process::run(QStringLiteral("/usr/bin/pactl"),
-                           {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                            QStringLiteral("sink_name=") + QString::fromLatin1(sink_)},
-                           10)
-                  .trimmed();
-    ASSERT_FALSE(module_.isEmpty()) << "no PulseAudio server";
-    volume_ = Volume::pulse(sink_, 5);
+    ASSERT_TRUE(sink_.loaded()) << "no PulseAudio server";
+    volume_ = sink_.volume();
   }
-  void TearDown() override {
-    if (!module_.isEmpty())
-      Process::run(QStringLiteral("/usr/bin/pactl"), {QStringLiteral("unload-module"), module_}, 10);
-  }
-  void setPercent(const QString& percent) {
-    Process::run(QStringLiteral("/usr/bin/pactl"),
-                 {QStringLiteral("set-sink-volume"), QString::fromLatin1(sink_), percent}, 10);
+  void setVolume(const QStringList& percents) {
+    PrivateSink::pactl(QStringList{QStringLiteral("set-sink-volume"), sink_.name()} + percents);
   }
 
-  QByteArray sink_;
-  QString module_;
+  PrivateSink sink_;
   std::unique_ptr<Volume> volume_;
 };
 
@@ -43,18 +27,14 @@ TEST_F(VolumeTest, LevelsAreClampedAndReadBack) {
 }
 
 TEST_F(VolumeTest, AnOutputAboveItsNormalVolumeReadsAsHundred) {
-  setPercent(QStringLiteral("130%"));
+  setVolume({QStringLiteral("130%")});
   ASSERT_EQ(volume_->read(), (Volume::State{100, false}));
 }
 
 TEST_F(VolumeTest, SettingTheLevelKeepsTheBalance) {
-  Process::run(QStringLiteral("/usr/bin/pactl"),
-               {QStringLiteral("set-sink-volume"), QString::fromLatin1(sink_), QStringLiteral("80%"),
-                QStringLiteral("40%")},
-               10);
+  setVolume({QStringLiteral("80%"), QStringLiteral("40%")});
   ASSERT_TRUE(volume_->setLevel(40));
-  const QString shown = Process::run(QStringLiteral("/usr/bin/pactl"),
-                                     {QStringLiteral("get-sink-volume"), QString::fromLatin1(sink_)}, 10);
+  const QString shown = PrivateSink::pactl({QStringLiteral("get-sink-volume"), sink_.name()});
   EXPECT_TRUE(shown.contains(QStringLiteral("40%")) && shown.contains(QStringLiteral("20%"))) << shown.toStdString();
 }
 

@@ -1,5 +1,6 @@
 #include "tests/fakes/fake_accessibility.h"
 #include "tests/fakes/fake_keyboard.h"
+#include "platform/key_positions.h"
 #include "typing/key_chord.h"
 #include "typing/key_table.h"
 
@@ -33,6 +34,20 @@ TEST(KeyTableTest, HoldsSixtyNineUniqueLowerCaseNamesAndCodes) {
   for (const auto& [name, code] : {std::pair{"a", 0}, {"v", 9}, {"5", 23}, {"6", 22}, {"grave", 50},
                                    {"forwarddelete", 117}, {"up", 126}, {"f1", 122}, {"f12", 111}})
     EXPECT_EQ(KeyTable::code(QString::fromLatin1(name)), code) << name;
+}
+
+TEST(KeyTableTest, EveryKeyHasItsOwnPlaceOnTheKeyboard) {
+  std::set<unsigned> places;
+  for (const auto& [name, code] : KeyTable::entries()) {
+    const std::optional<unsigned> place = KeyPositions::xKeyCode(code);
+    ASSERT_TRUE(place) << name.toStdString();
+    EXPECT_EQ(KeyPositions::ansiCode(*place), code) << name.toStdString();
+    places.insert(*place);
+  }
+  EXPECT_EQ(places.size(), KeyTable::entries().size());
+  // X key codes of a few keys on the evdev keymap every X server here uses.
+  for (const auto& [name, x] : {std::pair{"a", 38u}, {"q", 24u}, {"return", 36u}, {"f5", 71u}, {"left", 113u}})
+    EXPECT_EQ(KeyPositions::xKeyCode(KeyTable::code(QString::fromLatin1(name)).value()), x) << name;
 }
 
 struct StorageCase {

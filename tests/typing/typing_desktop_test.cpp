@@ -4,6 +4,7 @@
 #include "platform/mouse.h"
 #include "tests/support/private_display.h"
 #include "tests/support/spin.h"
+#include "typing/desk_macro.h"
 #include "typing/injector.h"
 #include "typing/key_chord.h"
 #include "typing/pointer.h"
@@ -73,6 +74,14 @@ protected:
     ASSERT_TRUE(spinUntil([&] { return window_.isActiveWindow() && focus->hasFocus(); }));
   }
 
+  Recorder* showRecorder() {
+    auto* recorder = new Recorder;
+    recorder->setParent(&window_);
+    recorder->resize(600, 300);
+    show(recorder);
+    return recorder;
+  }
+
   QWidget window_;
 };
 
@@ -83,7 +92,8 @@ TEST_F(TypingDesktopTest, TextGoesIntoTheFocusedLineEditWithoutTheClipboard) {
   edit->setSelection(0, 5);  // "Guten" is replaced
   QApplication::clipboard()->setText(QStringLiteral("vorher"));
   int changes = 0;
-  QObject::connect(QApplication::clipboard(), &QClipboard::dataChanged, [&] { ++changes; });
+  QObject watch;
+  QObject::connect(QApplication::clipboard(), &QClipboard::dataChanged, &watch, [&] { ++changes; });
 
   ASSERT_TRUE(Injector::inject(QStringLiteral("Schöne{TAB}")));
   ASSERT_TRUE(Injector::inject(QStringLiteral("r ✓")));
@@ -104,7 +114,8 @@ TEST_F(TypingDesktopTest, AnElementWithoutTextAccessIsPastedIntoAndTheClipboardC
   data->setData(QStringLiteral("text/html"), "<i>vorher</i>");
   QApplication::clipboard()->setMimeData(data);
   int changes = 0;
-  QObject::connect(QApplication::clipboard(), &QClipboard::dataChanged, [&] { ++changes; });
+  QObject watch;
+  QObject::connect(QApplication::clipboard(), &QClipboard::dataChanged, &watch, [&] { ++changes; });
 
   ASSERT_TRUE(Injector::inject(QStringLiteral("Grüße{ENTER}aus Köln")));
   EXPECT_GT(changes, 0);
@@ -117,10 +128,7 @@ TEST_F(TypingDesktopTest, AnElementWithoutTextAccessIsPastedIntoAndTheClipboardC
 }
 
 TEST_F(TypingDesktopTest, KeyTokensArriveAsThoseKeys) {
-  auto* recorder = new Recorder;
-  recorder->setParent(&window_);
-  recorder->resize(600, 300);
-  show(recorder);
+  Recorder* recorder = showRecorder();
   ASSERT_TRUE(Injector::inject(QStringLiteral("{ENTER}{TAB}{F5}{CTRL+A}{esc}")));
   ASSERT_TRUE(spinUntil([&] { return recorder->keys.size() >= 5; }));
   const std::vector<std::pair<int, Qt::KeyboardModifiers>> expected{
@@ -134,10 +142,7 @@ TEST_F(TypingDesktopTest, KeyTokensArriveAsThoseKeys) {
 }
 
 TEST_F(TypingDesktopTest, PlayedChordsArriveWithTheirModifiersAndAreCapturedBack) {
-  auto* recorder = new Recorder;
-  recorder->setParent(&window_);
-  recorder->resize(600, 300);
-  show(recorder);
+  Recorder* recorder = showRecorder();
   const QString chords[] = {QStringLiteral("command+shift+k"), QStringLiteral("option+control+f5"),
                             QStringLiteral("command+option+control+shift+left"), QStringLiteral("q"),
                             QStringLiteral("shift+bracketleft")};
@@ -154,10 +159,7 @@ TEST_F(TypingDesktopTest, PlayedChordsArriveWithTheirModifiersAndAreCapturedBack
 }
 
 TEST_F(TypingDesktopTest, ThePointerMovesByTheDistanceAndClicks) {
-  auto* recorder = new Recorder;
-  recorder->setParent(&window_);
-  recorder->resize(600, 300);
-  show(recorder);
+  Recorder* recorder = showRecorder();
   Mouse& mouse = Mouse::system();
   mouse.warp(recorder->mapToGlobal(QPoint(100, 100)));
   const QPoint start = mouse.position().value();
@@ -173,6 +175,30 @@ TEST_F(TypingDesktopTest, ThePointerMovesByTheDistanceAndClicks) {
   EXPECT_EQ(recorder->presses[0], std::pair(Qt::LeftButton, start + QPoint(42, 24)));
   EXPECT_EQ(recorder->presses[1].first, Qt::RightButton);
   EXPECT_EQ(recorder->releases, (std::vector{Qt::LeftButton, Qt::RightButton}));
+}
+
+TEST_F(TypingDesktopTest, DeskMacrosPressTheMediaKeys) {
+  Recorder* recorder = showRecorder();
+  for (DeskMacro::Kind kind : {DeskMacro::play, DeskMacro::next, DeskMacro::previous, DeskMacro::dimmer,
+                               DeskMacro::brighter})
+    EXPECT_TRUE(DeskMacro(kind).run());
+  ASSERT_TRUE(spinUntil([&] { return recorder->keys.size() >= 5; }));
+  std::vector<int> keys;
+  for (const Recorder::Key& key : recorder->keys) keys.push_back(key.key);
+  EXPECT_EQ(keys, (std::vector<int>{Qt::Key_MediaPlay, Qt::Key_MediaNext, Qt::Key_MediaPrevious,
+                                    Qt::Key_MonBrightnessDown, Qt::Key_MonBrightnessUp}));
+}
+
+TEST_F(TypingDesktopTest, AWaylandSessionIsNotTrusted) {
+  auto* edit = new QLineEdit(&window_);
+  show(edit);
+  const QByteArray saved = qgetenv("XDG_SESSION_TYPE");
+  qputenv("XDG_SESSION_TYPE", "wayland");
+  EXPECT_FALSE(Injector::inject(QStringLiteral("nichts")));
+  EXPECT_FALSE(KeyChord::play(QString(), QStringLiteral("k")));
+  qputenv("XDG_SESSION_TYPE", saved);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(edit->text().isEmpty());
 }
 
 }  // namespace

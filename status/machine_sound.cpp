@@ -1,0 +1,34 @@
+#include "platform/volume.h"
+#include "status/machine.h"
+
+#include <chrono>
+
+namespace {
+
+constexpr double kReadLimit = 0.6;
+constexpr double kTurnLimit = 0.8;
+constexpr int kStep = 6;
+
+}  // namespace
+
+Machine::Sound Machine::sound(const QByteArray& sink) {
+  const auto state = Volume::pulse(sink, kReadLimit)->read();
+  if (!state) return {};
+  return {double(state->level), state->muted};
+}
+
+void Machine::turn(const QString& op, const QByteArray& sink) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kTurnLimit));
+  // Reading and changing share the one limit.
+  const auto left = [&] { return std::chrono::duration<double>(deadline - Clock::now()).count(); };
+  const auto state = Volume::pulse(sink, kTurnLimit)->read();
+  if (!state || left() <= 0) return;
+  const auto volume = Volume::pulse(sink, left());
+  if (op == QLatin1String("up"))
+    volume->setLevel(state->level + kStep);
+  else if (op == QLatin1String("down"))
+    volume->setLevel(state->level - kStep);
+  else
+    volume->setMuted(!state->muted);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <sys/types.h>
+
+// A D-Bus daemon of the test's own, so that players registered by tests
+// running side by side never meet. Stopped when destroyed.
+class TestBus final {
+public:
+  TestBus();
+  ~TestBus();
+  TestBus(const TestBus&) = delete;
+  TestBus& operator=(const TestBus&) = delete;
+
+  // Empty when the daemon could not start.
+  const QString& address() const { return address_; }
+
+private:
+  QString address_;
+  pid_t pid_ = -1;
+};

@@ -1,0 +1,96 @@
+// The clipboard against other owners on a private X server: contents saved
+// from another program come back with their formats, and an owner that never
+// answers cannot hold the caller.
+#include "platform/clipboard.h"
+#include "tests/support/private_display.h"
+#include "tests/support/spin.h"
+
+#include <QBuffer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+namespace {
+
+PrivateDisplay display;
+
+QByteArray pngBytes() {
+  QImage image(5, 3, QImage::Format_ARGB32);
+  image.fill(QColor(200, 20, 90));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+// Another program that owns the clipboard until it loses it.
+class Owner {
+public:
+  Owner(const QString& type, const QByteArray& bytes) {
+    process_.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                                             QStringLiteral("clipboard"), QStringLiteral("-t"), type, QStringLiteral("-i")});
+    process_.write(bytes);
+    process_.closeWriteChannel();
+  }
+  ~Owner() {
+    if (process_.state() != QProcess::NotRunning) {
+      ::kill(static_cast<pid_t>(process_.processId()), SIGCONT);
+      process_.kill();
+      process_.waitForFinished();
+    }
+  }
+  qint64 pid() const { return process_.processId(); }
+
+private:
+  QProcess process_;
+};
+
+// What another program reads from the clipboard in one format, while our
+// event loop serves it.
+QByteArray readAs(const QString& type) {
+  QProcess reader;
+  reader.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                         QStringLiteral("clipboard"), QStringLiteral("-t"), type});
+  spinUntil([&] { return reader.state() == QProcess::NotRunning; }, 30);
+  return reader.readAllStandardOutput();
+}
+
+bool offers(Clipboard& clipboard, const QString& type) {
+  for (const auto& [format, bytes] : clipboard.save().formats)
+    if (format == type) return true;
+  return false;
+}
+
+TEST(ClipboardTest, AnotherProgramsImageComesBackAfterAText) {
+  Clipboard& clipboard = Clipboard::system();
+  const QByteArray png = pngBytes();
+  Owner owner(QStringLiteral("image/png"), png);
+  ASSERT_TRUE(spinUntil([&] { return offers(clipboard, QStringLiteral("image/png")); }, 30));
+
+  const Clipboard::Contents saved = clipboard.save();
+  ASSERT_TRUE(clipboard.setText(QStringLiteral("zwischendurch")));
+  EXPECT_EQ(readAs(QStringLiteral("UTF8_STRING")), QByteArray("zwischendurch"));
+  ASSERT_TRUE(clipboard.restore(saved));
+  EXPECT_EQ(readAs(QStringLiteral("image/png")), png);
+}
+
+TEST(ClipboardTest, AnEmptySavingClearsTheClipboard) {
+  Clipboard& clipboard = Clipboard::system();
+  ASSERT_TRUE(clipboard.setText(QStringLiteral("weg damit")));
+  ASSERT_TRUE(clipboard.restore({}));
+  EXPECT_TRUE(clipboard.save().empty());
+}
+
+TEST(ClipboardTest, AnOwnerThatNeverAnswersGivesAnEmptySaving) {
+  Clipboard& clipboard = Clipboard::system();
+  Owner owner(QStringLiteral("text/plain"), "schweigt");
+  ASSERT_TRUE(spinUntil([&] { return offers(clipboard, QStringLiteral("text/plain")); }, 30));
+  ::kill(static_cast<pid_t>(owner.pid()), SIGSTOP);
+  EXPECT_TRUE(clipboard.save().empty());
+}
+
+}  // namespace
