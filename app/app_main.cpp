@@ -69,7 +69,9 @@ bool AppMain::installed(const QString& executable) {
 
 void AppMain::applicationDidFinishLaunching() {
   const QString name = deviceName(HostNames::loginName(), HostNames::prettyName());
-  radio_ = std::make_shared<Radio>(PairStore(), name, NoAdapterPeripheral::factory(), RadioModel::system(), RadioDesk::system());
+  RadioModel model = RadioModel::system();
+  RadioDesk desk = RadioDesk::system(model.programs);
+  radio_ = std::make_shared<Radio>(PairStore(), name, NoAdapterPeripheral::factory(), std::move(model), std::move(desk));
 
   setUpItem();
   showMenu();

@@ -19,6 +19,8 @@
 #include <set>
 #include <vector>
 
+class ProgramMap;
+
 // The actions phones ask of this computer. Each runs on the main thread, one
 // after another in the order the messages arrived. An unset action counts as
 // refused ("send", "open") or drops its message ("track", "media", "volume").
@@ -29,8 +31,8 @@ struct RadioDesk {
   std::function<void(const QString& cmd)> media;
   std::function<void(const QString& op)> volume;
 
-  // The actions of the running program, as far as they exist.
-  static RadioDesk system();
+  // The actions of the running program, launching through `programs`.
+  static RadioDesk system(const std::shared_ptr<ProgramMap>& programs);
 };
 
 // What the link tells and asks the button model and the widget book, on the
@@ -47,7 +49,12 @@ struct RadioModel {
   std::function<std::optional<QJsonObject>(const QString& phone)> nextIconMessage;
   std::function<QJsonObject()> widgetsMessage;
 
-  // The program's own model and widget book, as far as they exist.
+  // The button model these calls reach; the app shell hands it to the
+  // program-assignment window.
+  std::shared_ptr<ProgramMap> programs;
+
+  // The program's own button model (on the "ZantovelBluetooth" legacy
+  // folder) and widget book.
   static RadioModel system();
 };
 
@@ -85,6 +92,7 @@ public:
   void broadcastWidgets();
 
   SerialQueue& queue() { return queue_; }
+  const std::shared_ptr<ProgramMap>& programs() const { return model_.programs; }
 
   // Peripheral::Delegate, on the link's queue.
   void peripheralDidUpdateState(Peripheral& peripheral) override;
