@@ -3,7 +3,7 @@
 #include <QBuffer>
 #include <QImageWriter>
 
-std::optional<QString> Jpeg::base64(const QImage& image, int quality) {
+std::optional<QByteArray> Jpeg::encode(const QImage& image, int quality) {
   if (image.isNull()) return std::nullopt;
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -11,5 +11,11 @@ std::optional<QString> Jpeg::base64(const QImage& image, int quality) {
   QImageWriter writer(&buffer, "jpeg");
   writer.setQuality(quality);
   if (!writer.write(image)) return std::nullopt;
-  return QString::fromLatin1(bytes.toBase64());
+  return bytes;
+}
+
+std::optional<QString> Jpeg::base64(const QImage& image, int quality) {
+  const std::optional<QByteArray> bytes = encode(image, quality);
+  if (!bytes) return std::nullopt;
+  return QString::fromLatin1(bytes->toBase64());
 }

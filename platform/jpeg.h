@@ -9,6 +9,9 @@
 
 namespace Jpeg {
 
+// The image as JPEG at `quality` (0 to 100). None when encoding fails. Any thread.
+std::optional<QByteArray> encode(const QImage& image, int quality);
+
 // The image as JPEG at `quality` (0 to 100; a compression factor × 100), in
 // standard Base64 without line breaks. None when encoding fails. Any thread.
 std::optional<QString> base64(const QImage& image, int quality);

@@ -3,14 +3,13 @@
 #include "status/now_playing_testing.h"
 
 #include "platform/holder.h"
+#include "platform/jpeg.h"
 #include "platform/main_queue.h"
 #include "platform/players.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageWriter>
 #include <QUrl>
 
 #include <algorithm>
@@ -156,11 +155,5 @@ std::optional<QByteArray> NowPlaying::jpeg(const QImage& image) {
   const QImage scaled = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   const QImage square = scaled.copy((size.width() - kArtSide) / 2, (size.height() - kArtSide) / 2, kArtSide, kArtSide);
   if (square.size() != QSize(kArtSide, kArtSide)) return std::nullopt;
-  QByteArray out;
-  QBuffer buffer(&out);
-  if (!buffer.open(QIODevice::WriteOnly)) return std::nullopt;
-  QImageWriter writer(&buffer, "jpeg");
-  writer.setQuality(kArtQuality);
-  if (!writer.write(square)) return std::nullopt;
-  return out;
+  return Jpeg::encode(square, kArtQuality);
 }

@@ -2,14 +2,13 @@
 
 #include "app/tongue.h"
 #include "platform/icon_theme.h"
+#include "platform/jpeg.h"
 #include "platform/media_keys.h"
 #include "platform/volume.h"
 #include "typing/desk_macro_table.h"
 
-#include <QBuffer>
 #include <QColor>
 #include <QHash>
-#include <QImageWriter>
 #include <QPainter>
 
 #include <algorithm>
@@ -57,16 +56,6 @@ QImage tinted(const QImage& symbol) {
   painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
   painter.fillRect(image.rect(), QColor::fromRgbF(0.12f, 0.42f, 0.36f, 1.0f));
   return image;
-}
-
-std::optional<QString> encodeJpeg(const QImage& image) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "jpeg");
-  writer.setQuality(jpegQuality);
-  if (!writer.write(image)) return std::nullopt;
-  return QString::fromLatin1(bytes.toBase64());
 }
 
 std::optional<QImage> drawIcon(const DeskMacro& macro, const DeskMacro::SymbolSource& source, double pointSize) {
@@ -146,7 +135,7 @@ std::optional<QString> DeskMacro::jpeg() const {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(pictureSymbolPlace, *symbol);
   }
-  const std::optional<QString> text = encodeJpeg(canvas);
+  const std::optional<QString> text = Jpeg::base64(canvas, jpegQuality);
   if (text) p.jpegCache.insert(rawValue(), *text);
   return text;
 }
