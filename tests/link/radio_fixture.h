@@ -28,6 +28,8 @@ struct FakeModel {
   std::map<QString, std::deque<QJsonObject>> pictures;  // per phone id, still to send
   std::map<QString, QJsonObject> lastSent;
   std::vector<QString> given;  // the "n" of each picture handed out
+  QJsonObject widgets{{QStringLiteral("t"), QStringLiteral("widgets")}};
+  int widgetsAsked = 0;
 
   RadioModel hooks() {
     RadioModel m;
@@ -55,7 +57,11 @@ struct FakeModel {
       given.push_back(lastSent[phone].value(QStringLiteral("n")).toString());
       return lastSent[phone];
     };
-    m.widgetsMessage = [] { return QJsonObject{{QStringLiteral("t"), QStringLiteral("widgets")}}; };
+    m.widgetsMessage = [this] {
+      QJsonObject message = widgets;
+      if (message.contains(QStringLiteral("n"))) message.insert(QStringLiteral("n"), ++widgetsAsked);
+      return message;
+    };
     return m;
   }
 };

@@ -99,4 +99,26 @@ TEST_F(RadioTest, RepliesWaitForTheServiceAndAWakeDiscardsThem) {
   EXPECT_EQ(kinds(a), std::vector<QString>{"needPair"});
 }
 
+// While nothing goes out, the queue keeps growing only up to its bound: the
+// oldest periodic pushes give way, answers never do.
+TEST_F(RadioTest, AFullQueueDropsTheOldestPushesWhole) {
+  pairPhone(a);
+  onLink([&] {
+    model.widgets = {{QStringLiteral("t"), QStringLiteral("board")}, {QStringLiteral("n"), 0},
+                     {QStringLiteral("photo"), QString(1200 * 1024, QLatin1Char('p'))}};
+  });
+  world->acceptOnly(0);
+  radio->broadcastWidgets();
+  say(a, msg({{"t", "pair"}, {"code", "wrong"}}));
+  for (int i = 0; i < 4; ++i) radio->broadcastWidgets();
+  settle();
+  world->acceptOnly(-1);
+  world->ready();
+  settle();
+  std::vector<QString> got;
+  for (const QJsonObject& m : heard(a))
+    got.push_back(m.value("t").toString() + QString::number(m.value("n").toInt()));
+  EXPECT_EQ(got, (std::vector<QString>{"paired0", "sent0", "board3", "board4", "board5"}));
+}
+
 }  // namespace
