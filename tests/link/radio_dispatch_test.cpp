@@ -18,6 +18,8 @@ TEST_F(RadioTest, UnpairedPhonesGetAnswersToHelloAndPairOnly) {
   EXPECT_TRUE(desk.typed.empty());
   EXPECT_TRUE(desk.points.empty());
   EXPECT_TRUE(desk.launches.empty());
+  EXPECT_TRUE(desk.media.empty());
+  EXPECT_TRUE(desk.volume.empty());
   EXPECT_TRUE(onLink([&] { return model.replaced; }).empty());
 
   // After pairing the same message is typed.
@@ -83,6 +85,19 @@ TEST_F(RadioTest, TrackReadsNumbersAndNumericStrings) {
     EXPECT_EQ(desk.points[i], std::make_tuple(cases[i].x, cases[i].y, QStringLiteral("drag")));
   }
   EXPECT_EQ(desk.points.back(), std::make_tuple(1.0, -1.0, QStringLiteral("move")));
+  EXPECT_EQ(kinds(a), std::vector<QString>{"paired"});  // no answers
+}
+
+TEST_F(RadioTest, MediaAndVolumeTakeTheirWordsOrTheirDefaults) {
+  pairPhone(a);
+  say(a, msg({{"t", "media"}}));
+  say(a, msg({{"t", "media"}, {"cmd", "next"}}));
+  say(a, msg({{"t", "media"}, {"cmd", 3}}));
+  say(a, msg({{"t", "volume"}}));
+  say(a, msg({{"t", "volume"}, {"op", "up"}}));
+  drainMain();
+  EXPECT_EQ(desk.media, (std::vector<QString>{"toggle", "next", "toggle"}));
+  EXPECT_EQ(desk.volume, (std::vector<QString>{"mute", "up"}));
   EXPECT_EQ(kinds(a), std::vector<QString>{"paired"});  // no answers
 }
 

@@ -71,6 +71,7 @@ struct FakeDesk {
   std::vector<QString> typed;
   std::vector<std::tuple<double, double, QString>> points;
   std::vector<std::pair<QString, QString>> launches;
+  std::vector<QString> media, volume;
   bool typingWorks = true, launchWorks = true;
 
   RadioDesk hooks() {
@@ -80,6 +81,8 @@ struct FakeDesk {
       return typingWorks;
     };
     d.point = [this](double dx, double dy, const QString& act) { points.emplace_back(dx, dy, act); };
+    d.media = [this](const QString& cmd) { media.push_back(cmd); };
+    d.volume = [this](const QString& op) { volume.push_back(op); };
     d.launch = [this](const QString& item, const QString& phone) {
       launches.emplace_back(item, phone);
       return launchWorks;
