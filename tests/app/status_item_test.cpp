@@ -209,6 +209,20 @@ TEST_F(StatusItem, ShowsTheMenuWithTheCodeAndQuitsFromIt) {
   EXPECT_FALSE(QFile::exists(home_.path() + QStringLiteral("/config/autostart/zantovel.desktop")));
 }
 
+TEST_F(StatusItem, ANewCodeReplacesTheShownOne) {
+  launch();
+  const Entry menu = layoutShowing(QStringLiteral("Bluetooth wird gestartet"));
+  const QString first = menu.children.at(2).label();
+  click(menu.children.at(3).id);
+  Entry renewed;
+  ASSERT_TRUE(spinUntil([&] {
+    renewed = layout();
+    return renewed.children.size() > 2 && renewed.children[2].label() != first;
+  }, 60));
+  const QRegularExpression codeLine(QStringLiteral("\\AKoppelcode [0-9]{6}\\z"));
+  EXPECT_TRUE(codeLine.match(renewed.children[2].label()).hasMatch());
+}
+
 TEST_F(StatusItem, ChoosingALanguageRebuildsTheMenu) {
   launch();
   const Entry menu = layoutShowing(QStringLiteral("Bluetooth wird gestartet"));
