@@ -1,0 +1,104 @@
+#include "link/radio.h"
+
+#include "link/ble.h"
+
+#include <algorithm>
+
+Radio::Radio(PairStore store, QString name, PeripheralFactory peripherals, RadioModel model, RadioDesk desk)
+    : store_(std::move(store)),
+      name_(std::move(name)),
+      peripherals_(std::move(peripherals)),
+      model_(std::move(model)),
+      desk_(std::move(desk)),
+      code_(drawCode()) {}
+
+Radio::~Radio() {
+  // The peripheral goes on the queue its callbacks use, before the queue stops.
+  queue_.sync([this] { manager_.reset(); });
+}
+
+void Radio::start() {
+  // The peripheral is made on the link's queue, where it lives and reports.
+  const QString code = queue_.sync([this] {
+    manager_ = peripherals_(*this, queue_);
+    return code_;
+  });
+  if (onCodeChange) onCodeChange(code);
+}
+
+void Radio::wake() {
+  queue_.async([this] {
+    if (manager_) {
+      manager_->stopAdvertising();
+      manager_->removeAllServices();
+    }
+    subscribed_.clear();
+    centrals_.clear();
+    notifyChar_ = false;
+    pending_.clear();
+    // After a sleep the phones reconnect and start their messages afresh.
+    boxes_.clear();
+    manager_.reset();
+    manager_ = peripherals_(*this, queue_);
+  });
+}
+
+void Radio::status(const QString& word) {
+  if (onStatus) onStatus(word);
+}
+
+void Radio::reportClients() {
+  if (onClientsChange) onClientsChange(static_cast<int>(subscribed_.size()));
+}
+
+void Radio::peripheralDidUpdateState(Peripheral& peripheral) {
+  if (!current(peripheral)) return;
+  if (peripheral.state() != Peripheral::State::poweredOn) {
+    status(QStringLiteral("aus"));
+    return;
+  }
+  status(QStringLiteral("an"));
+  Peripheral::Service service{Ble::service(), true, {}};
+  service.characteristics.push_back(
+      {Ble::write(), Peripheral::write | Peripheral::writeWithoutResponse, Peripheral::writeable});
+  service.characteristics.push_back({Ble::notify(), Peripheral::notify, Peripheral::readable});
+  notifyChar_ = true;
+  peripheral.addService(service);
+}
+
+void Radio::peripheralDidAddService(Peripheral& peripheral, const Peripheral::Service&, bool failed) {
+  if (!current(peripheral)) return;
+  if (failed) {
+    status(QStringLiteral("fehler"));
+    return;
+  }
+  peripheral.startAdvertising({name_, {Ble::service()}});
+}
+
+void Radio::peripheralDidStartAdvertising(Peripheral& peripheral, bool failed) {
+  if (!current(peripheral)) return;
+  status(failed ? QStringLiteral("fehler") : QStringLiteral("sichtbar"));
+}
+
+void Radio::peripheralCentralDidSubscribe(Peripheral& peripheral, const Central& central, const QUuid&) {
+  if (!current(peripheral)) return;
+  centrals_[central.identifier] = central;
+  if (std::find(subscribed_.begin(), subscribed_.end(), central.identifier) == subscribed_.end())
+    subscribed_.push_back(central.identifier);
+  reportClients();
+}
+
+void Radio::peripheralCentralDidUnsubscribe(Peripheral& peripheral, const Central& central, const QUuid&) {
+  if (!current(peripheral)) return;
+  const QUuid& id = central.identifier;
+  centrals_.erase(id);
+  subscribed_.erase(std::remove(subscribed_.begin(), subscribed_.end(), id), subscribed_.end());
+  paired_.erase(id);
+  phoneOf_.erase(id);
+  boxes_.erase(id);
+  reportClients();
+}
+
+void Radio::peripheralIsReadyToUpdateSubscribers(Peripheral& peripheral) {
+  if (current(peripheral)) flush();
+}

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "link/chunk_queue.h"
+#include "link/pair_store.h"
+#include "link/reassembly.h"
+#include "platform/peripheral.h"
+#include "platform/serial_queue.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QUuid>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+// The actions phones ask of this computer. Each runs on the main thread, one
+// after another in the order the messages arrived. An unset action counts as
+// refused ("send", "open") or drops its message ("track", "media", "volume").
+struct RadioDesk {
+  std::function<bool(const QString& text)> inject;
+  std::function<void(double dx, double dy, const QString& act)> point;
+  std::function<bool(const QString& item, const QString& phone)> launch;
+  std::function<void(const QString& cmd)> media;
+  std::function<void(const QString& op)> volume;
+};
+
+// What the link tells and asks the button model and the widget book, on the
+// link's queue. A phone id of "" stands for the active phone.
+struct RadioModel {
+  std::function<void(const QString& phone, const QString& name)> seen;
+  std::function<QString()> phoneTitle;
+  std::function<void(const QJsonArray& items)> replaceButtons;
+  std::function<void(const QString& phone)> forgetIcons;
+  std::function<QString()> hostID;
+  std::function<void(const QString& phone)> revokeLastIcon;
+  std::function<QJsonObject(const QString& phone)> orderMessage;
+  // The next picture this phone has not received, marked as sent.
+  std::function<std::optional<QJsonObject>(const QString& phone)> nextIconMessage;
+  std::function<QJsonObject()> widgetsMessage;
+};
+
+// The Bluetooth link: publishes the service, pairs phones, takes their
+// messages apart and answers them, and sends the button grid with its
+// pictures. Everything it owns is touched on its queue "zantovel.bluetooth"
+// only. Hold it in a shared_ptr: its hops to the main thread hold it without
+// owning it.
+class Radio final : public Peripheral::Delegate, public std::enable_shared_from_this<Radio> {
+public:
+  using Central = Peripheral::Central;
+
+  Radio(PairStore store, QString name, PeripheralFactory peripherals, RadioModel model = {}, RadioDesk desk = {});
+  ~Radio() override;
+  Radio(const Radio&) = delete;
+  Radio& operator=(const Radio&) = delete;
+
+  // Set by the app shell before start() and never again. Called on the link's
+  // queue, except the first code report, which start() makes on its caller's
+  // thread.
+  std::function<void(const QString& code)> onCodeChange;
+  std::function<void(int count)> onClientsChange;
+  std::function<void(const QString& title)> onPhoneChange;
+  std::function<void(const QString& word)> onStatus;  // "an", "aus", "fehler", "sichtbar"
+  // Offers the input permission after a refusal; called on the main thread.
+  std::function<void()> offerAccess;
+
+  // Main thread, once.
+  void start();
+  // Any thread; the work happens on the link's queue.
+  void wake();
+  void renewCode();
+  void clearPairs();
+  void broadcastPrograms();
+
+  SerialQueue& queue() { return queue_; }
+
+  // Peripheral::Delegate, on the link's queue.
+  void peripheralDidUpdateState(Peripheral& peripheral) override;
+  void peripheralDidAddService(Peripheral& peripheral, const Peripheral::Service& service, bool failed) override;
+  void peripheralDidStartAdvertising(Peripheral& peripheral, bool failed) override;
+  void peripheralCentralDidSubscribe(Peripheral& peripheral, const Central& central,
+                                     const QUuid& characteristic) override;
+  void peripheralCentralDidUnsubscribe(Peripheral& peripheral, const Central& central,
+                                       const QUuid& characteristic) override;
+  void peripheralDidReceiveWrite(Peripheral& peripheral, const std::vector<Peripheral::WriteRequest>& requests) override;
+  void peripheralIsReadyToUpdateSubscribers(Peripheral& peripheral) override;
+
+private:
+  bool current(const Peripheral& peripheral) const { return &peripheral == manager_.get(); }
+  void status(const QString& word);
+  void reportClients();
+
+  // Pairing.
+  static QString drawCode();
+  void newCode();
+  void hello(const QJsonObject& message, const Central& central);
+  void pair(const QJsonObject& message, const Central& central);
+  QJsonObject welcome(const QString& kind) const;
+
+  // Dispatch.
+  void take(const QByteArray& value, const Central& central);
+  void dispatch(const QJsonObject& message, const Central& central);
+  void notePhone(const QJsonObject& message, const Central& central);
+  void send(const QJsonObject& message, const Central& central);
+  void open(const QJsonObject& message, const Central& central);
+  void buttons(const QJsonObject& message, const Central& central);
+  void track(const QJsonObject& message);
+  void answerLater(const QJsonObject& answer, const Central& central);
+  QString phoneOf(const QUuid& id) const;
+
+  // The outgoing queue.
+  void reply(const QJsonObject& message, const std::optional<Central>& central);
+  int chunkSize() const;
+  void flush();
+
+  // Program delivery.
+  void deliverPrograms(int generation);
+  void deliverIcon(int generation);
+  std::vector<Central> pairedCentrals() const;
+
+  // Fixed at construction.
+  PairStore store_;
+  const QString name_;
+  const PeripheralFactory peripherals_;
+  const RadioModel model_;
+  const RadioDesk desk_;
+
+  // Owned by the link's queue.
+  std::unique_ptr<Peripheral> manager_;
+  bool notifyChar_ = false;  // the notify characteristic is published
+  std::vector<QUuid> subscribed_;
+  std::map<QUuid, Central> centrals_;
+  QString code_;
+  int strikes_ = 0;
+  std::map<QUuid, Reassembly> boxes_;
+  std::uint8_t nextID_ = 1;
+  ChunkQueue pending_;
+  std::map<QUuid, QString> phoneOf_;
+  std::set<QUuid> paired_;
+  int broadcastToken_ = 0;
+
+  // Last, so that it stops before anything its tasks use goes away.
+  SerialQueue queue_{QStringLiteral("zantovel.bluetooth")};
+};

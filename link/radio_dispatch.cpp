@@ -1,0 +1,132 @@
+#include "link/radio.h"
+
+#include "platform/main_queue.h"
+
+#include <QJsonDocument>
+
+#include <cmath>
+
+namespace {
+
+QString text(const QJsonObject& message, const char* key, const QString& fallback = {}) {
+  const QJsonValue value = message.value(QLatin1String(key));
+  return value.isString() ? value.toString() : fallback;
+}
+
+// A number, or a string that is a decimal number as a whole; anything else,
+// and anything not finite, moves by nothing.
+double distance(const QJsonObject& message, const char* key) {
+  const QJsonValue value = message.value(QLatin1String(key));
+  double d = 0;
+  if (value.isDouble()) {
+    d = value.toDouble();
+  } else if (value.isString()) {
+    const QString s = value.toString();
+    bool ok = false;
+    d = s == s.trimmed() ? s.toDouble(&ok) : 0;
+    if (!ok) d = 0;
+  }
+  return std::isfinite(d) ? d : 0;
+}
+
+QJsonObject sent(const QString& id, bool ok) {
+  return {{QStringLiteral("t"), QStringLiteral("sent")}, {QStringLiteral("id"), id}, {QStringLiteral("ok"), ok}};
+}
+
+}  // namespace
+
+void Radio::peripheralDidReceiveWrite(Peripheral& peripheral, const std::vector<Peripheral::WriteRequest>& requests) {
+  if (!current(peripheral)) return;
+  for (const Peripheral::WriteRequest& request : requests) {
+    if (request.offset != 0) {
+      peripheral.respond(request, Peripheral::Result::invalidOffset);
+      continue;
+    }
+    peripheral.respond(request, Peripheral::Result::success);
+    if (request.value) take(*request.value, request.central);
+  }
+}
+
+void Radio::take(const QByteArray& value, const Central& central) {
+  const auto bytes = boxes_[central.identifier].push(value);
+  if (!bytes) return;
+  const QJsonDocument document = QJsonDocument::fromJson(*bytes);
+  if (!document.isObject()) return;
+  dispatch(document.object(), central);
+}
+
+void Radio::dispatch(const QJsonObject& message, const Central& central) {
+  const QString kind = text(message, "t");
+  if (kind == QLatin1String("hello")) return hello(message, central);
+  if (kind == QLatin1String("pair")) return pair(message, central);
+  if (!paired_.count(central.identifier)) return;
+  if (kind == QLatin1String("send")) return send(message, central);
+  if (kind == QLatin1String("buttons")) return buttons(message, central);
+  if (kind == QLatin1String("media")) {
+    if (!desk_.media) return;
+    const QString cmd = text(message, "cmd", QStringLiteral("toggle"));
+    return Main::async([media = desk_.media, cmd] { media(cmd); });
+  }
+  if (kind == QLatin1String("volume")) {
+    if (!desk_.volume) return;
+    const QString op = text(message, "op", QStringLiteral("mute"));
+    return Main::async([volume = desk_.volume, op] { volume(op); });
+  }
+  if (kind == QLatin1String("track")) return track(message);
+  if (kind == QLatin1String("open")) return open(message, central);
+}
+
+QString Radio::phoneOf(const QUuid& id) const {
+  const auto phone = phoneOf_.find(id);
+  return phone == phoneOf_.end() ? QString() : phone->second;
+}
+
+void Radio::notePhone(const QJsonObject& message, const Central& central) {
+  const QString phone = text(message, "phone").trimmed();
+  const QString name = text(message, "name").trimmed();
+  if (!phone.isEmpty()) phoneOf_[central.identifier] = phone;
+  if (model_.seen) model_.seen(phoneOf(central.identifier), name);
+  const QString title = model_.phoneTitle ? model_.phoneTitle() : QString();
+  if (!title.isEmpty() && onPhoneChange) onPhoneChange(title);
+}
+
+void Radio::answerLater(const QJsonObject& answer, const Central& central) {
+  // Back from the main thread: the answer goes out on the link's queue.
+  queue_.async([this, answer, central] { reply(answer, central); });
+}
+
+void Radio::send(const QJsonObject& message, const Central& central) {
+  const QString id = text(message, "id"), typed = text(message, "text");
+  Main::async([weak = weak_from_this(), id, typed, central] {
+    const auto self = weak.lock();
+    if (!self) return;
+    const bool ok = self->desk_.inject && self->desk_.inject(typed);
+    if (!ok && self->offerAccess) self->offerAccess();
+    self->answerLater(sent(id, ok), central);
+  });
+}
+
+void Radio::open(const QJsonObject& message, const Central& central) {
+  const QString id = text(message, "id"), button = text(message, "button");
+  const QString phone = phoneOf(central.identifier);
+  Main::async([weak = weak_from_this(), id, button, phone, central] {
+    const auto self = weak.lock();
+    if (!self) return;
+    const bool ok = self->desk_.launch && self->desk_.launch(button, phone);
+    if (!ok && button.startsWith(QLatin1String("key:")) && self->offerAccess) self->offerAccess();
+    self->answerLater(sent(id, ok), central);
+  });
+}
+
+void Radio::track(const QJsonObject& message) {
+  if (!desk_.point) return;
+  const double dx = distance(message, "dx"), dy = distance(message, "dy");
+  const QString act = text(message, "act", QStringLiteral("move"));
+  Main::async([point = desk_.point, dx, dy, act] { point(dx, dy, act); });
+}
+
+void Radio::buttons(const QJsonObject& message, const Central& central) {
+  notePhone(message, central);
+  if (model_.replaceButtons) model_.replaceButtons(message.value(QLatin1String("items")).toArray());
+  deliverPrograms(++broadcastToken_);
+}

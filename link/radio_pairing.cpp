@@ -1,0 +1,87 @@
+#include "link/radio.h"
+
+#include <QRandomGenerator>
+
+namespace {
+
+// Wrong codes in a row, over all phones, that a code survives.
+constexpr int kStrikes = 7;
+
+QString text(const QJsonObject& message, const char* key) {
+  return message.value(QLatin1String(key)).toString();
+}
+
+}  // namespace
+
+QString Radio::drawCode() {
+  const quint32 number = QRandomGenerator::system()->bounded(1000000u);
+  return QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0'));
+}
+
+void Radio::newCode() {
+  code_ = drawCode();
+  if (onCodeChange) onCodeChange(code_);
+}
+
+void Radio::renewCode() {
+  queue_.async([this] {
+    strikes_ = 0;
+    newCode();
+  });
+}
+
+void Radio::clearPairs() {
+  // Phones connected now stay paired until they leave; their next "hello"
+  // finds no token.
+  queue_.async([this] {
+    store_.removeAll();
+    strikes_ = 0;
+    newCode();
+  });
+}
+
+QJsonObject Radio::welcome(const QString& kind) const {
+  return {{QStringLiteral("t"), kind},
+          {QStringLiteral("name"), name_},
+          {QStringLiteral("host"), model_.hostID ? model_.hostID() : QString()}};
+}
+
+void Radio::hello(const QJsonObject& message, const Central& central) {
+  if (!store_.contains(text(message, "token"))) {
+    reply({{QStringLiteral("t"), QStringLiteral("needPair")}}, central);
+    return;
+  }
+  paired_.insert(central.identifier);
+  notePhone(message, central);
+  // The phone may have lost its pictures; the next delivery sends them all.
+  if (model_.forgetIcons) model_.forgetIcons(phoneOf(central.identifier));
+  reply(welcome(QStringLiteral("ready")), central);
+}
+
+void Radio::pair(const QJsonObject& message, const Central& central) {
+  static const QString blanks = QStringLiteral(" \t\r\n");
+  QString given = text(message, "code");
+  qsizetype from = 0, to = given.size();
+  while (from < to && blanks.contains(given[from])) ++from;
+  while (to > from && blanks.contains(given[to - 1])) --to;
+  given = given.mid(from, to - from);
+
+  if (given != code_) {
+    if (++strikes_ > kStrikes) {
+      strikes_ = 0;
+      newCode();
+    }
+    reply({{QStringLiteral("t"), QStringLiteral("sent")}, {QStringLiteral("id"), QStringLiteral("pair")},
+           {QStringLiteral("ok"), false}},
+          central);
+    return;
+  }
+  const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+  store_.add(token);
+  strikes_ = 0;
+  notePhone(message, central);
+  paired_.insert(central.identifier);
+  QJsonObject answer = welcome(QStringLiteral("paired"));
+  answer.insert(QStringLiteral("token"), token);
+  reply(answer, central);
+}

@@ -1,0 +1,53 @@
+#include "link/reassembly.h"
+
+#include <algorithm>
+
+namespace {
+
+int word(const QByteArray& chunk, int at) {
+  return static_cast<std::uint8_t>(chunk[at]) | static_cast<std::uint8_t>(chunk[at + 1]) << 8;
+}
+
+}  // namespace
+
+std::optional<QByteArray> Reassembly::push(const QByteArray& chunk) {
+  if (chunk.size() < Frame::kHeaderSize) return std::nullopt;
+  const auto id = static_cast<std::uint8_t>(chunk[0]);
+  const int index = word(chunk, 1), count = word(chunk, 3);
+  if (count == 0 || index >= count) return std::nullopt;
+
+  const auto box = table_.find(id);
+  const bool fresh = box == table_.end();
+  qsizetype replaced = 0;  // payload bytes this chunk takes the place of
+  if (!fresh && box->second.count != count) {
+    replaced = sizes_[id];  // another message under a reused id starts afresh
+  } else if (!fresh) {
+    const auto part = box->second.parts.find(index);
+    if (part != box->second.parts.end()) replaced = part->second.size();
+  }
+
+  auto message = Frame::push(chunk, table_);
+  if (!table_.count(id)) {  // completed
+    if (!fresh) forget(id);
+    return message;
+  }
+  const qsizetype grown = chunk.size() - Frame::kHeaderSize - replaced;
+  sizes_[id] += grown;
+  bytes_ += grown;
+  if (fresh) order_.push_back(id);
+  while (bytes_ > limit_ && !order_.empty()) {
+    const std::uint8_t oldest = order_.front();
+    table_.erase(oldest);
+    forget(oldest);
+  }
+  return std::nullopt;
+}
+
+void Reassembly::forget(std::uint8_t id) {
+  const auto size = sizes_.find(id);
+  if (size != sizes_.end()) {
+    bytes_ -= size->second;
+    sizes_.erase(size);
+  }
+  order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
+}

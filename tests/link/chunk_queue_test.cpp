@@ -1,0 +1,60 @@
+#include "link/chunk_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Messages of `chunks` chunks of 10 bytes, named by a letter.
+std::vector<QByteArray> message(char name, int chunks) {
+  std::vector<QByteArray> out;
+  for (int i = 0; i < chunks; ++i) out.push_back(QByteArray(9, name) + QByteArray::number(i));
+  return out;
+}
+
+std::string names(ChunkQueue queue) {
+  std::string out;
+  while (!queue.empty()) {
+    out += queue.front().chunk[0];
+    queue.pop();
+  }
+  return out;
+}
+
+TEST(ChunkQueue, BeyondItsBoundDropsTheOldestPushesThatHaveNotStarted) {
+  ChunkQueue queue(60);
+  queue.append(message('s', 2), std::nullopt, true);   // a push whose first chunk goes out
+  queue.pop();
+  queue.append(message('a', 2), std::nullopt, false);  // an answer
+  queue.append(message('b', 2), std::nullopt, true);
+  queue.append(message('c', 1), std::nullopt, true);
+  EXPECT_EQ(names(queue), "saabbc");
+  queue.append(message('d', 2), std::nullopt, true);   // 80 bytes: "b" goes whole
+  EXPECT_EQ(names(queue), "saacdd");
+  EXPECT_EQ(queue.bytes(), 60);
+  queue.append(message('p', 3), std::nullopt, false);  // then "c", then "d"
+  EXPECT_EQ(names(queue), "saappp");
+  queue.append(message('q', 2), std::nullopt, false);  // nothing left to drop
+  EXPECT_EQ(names(queue), "saapppqq");
+}
+
+TEST(ChunkQueue, ClearingForADeliveryKeepsTheMessageGoingOut) {
+  struct Case {
+    int sentOfFirst;
+    std::string left;
+  };
+  const Case cases[] = {{0, ""}, {1, "aa"}, {2, "a"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sentOfFirst);
+    ChunkQueue queue;
+    queue.append(message('a', 3), QUuid::createUuid(), false);
+    queue.append(message('b', 2), std::nullopt, false);
+    for (int i = 0; i < c.sentOfFirst; ++i) queue.pop();
+    queue.clearAllButStarted();
+    EXPECT_EQ(names(queue), c.left);
+    EXPECT_EQ(queue.bytes(), static_cast<qsizetype>(c.left.size() * 10));
+  }
+}
+
+}  // namespace

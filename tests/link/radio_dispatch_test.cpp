@@ -1,0 +1,179 @@
+#include "tests/link/radio_fixture.h"
+
+namespace {
+
+TEST_F(RadioTest, UnpairedPhonesGetAnswersToHelloAndPairOnly) {
+  world->subscribe(a);
+  const QJsonObject others[] = {
+      msg({{"t", "send"}, {"id", "1"}, {"text", "x"}}), msg({{"t", "buttons"}, {"items", QJsonArray{"a"}}}),
+      msg({{"t", "track"}, {"dx", 1}}), msg({{"t", "open"}, {"id", "2"}, {"button", "key:1"}}),
+      msg({{"t", "media"}}), msg({{"t", "volume"}}), msg({{"t", "nonsense"}}), msg({{"id", "no kind"}}),
+  };
+  for (const QJsonObject& m : others) say(a, m);
+  drainMain();
+  settle();
+  EXPECT_TRUE(heard(a).empty());
+  EXPECT_TRUE(desk.typed.empty());
+  EXPECT_TRUE(desk.points.empty());
+  EXPECT_TRUE(desk.launches.empty());
+  EXPECT_TRUE(onLink([&] { return model.replaced; }).empty());
+
+  // After pairing the same message is typed.
+  pairPhone(a);
+  say(a, others[0]);
+  ASSERT_TRUE(spinUntil([&] { return kinds(a).back() == QStringLiteral("sent"); }));
+  EXPECT_EQ(desk.typed, std::vector<QString>{"x"});
+}
+
+TEST_F(RadioTest, SendTypesAndAnswersWithItsId) {
+  pairPhone(a);
+  desk.typingWorks = true;
+  say(a, msg({{"t", "send"}}));
+  waitForMessages(a, 2);
+  EXPECT_EQ(heard(a)[1], msg({{"t", "sent"}, {"id", ""}, {"ok", true}}));
+  EXPECT_EQ(desk.typed, std::vector<QString>{""});
+  EXPECT_EQ(offers, 0);
+
+  desk.typingWorks = false;
+  say(a, msg({{"t", "send"}, {"id", "m1"}, {"text", "Grüße"}}));
+  waitForMessages(a, 3);
+  EXPECT_EQ(heard(a)[2], msg({{"t", "sent"}, {"id", "m1"}, {"ok", false}}));
+  EXPECT_EQ(desk.typed.back(), QStringLiteral("Grüße"));
+  EXPECT_EQ(offers, 1);
+}
+
+TEST_F(RadioTest, MessagesSplitOverWritesAreHandledOnceInAnyOrder) {
+  pairPhone(a);
+  const QByteArray bytes =
+      QJsonDocument(msg({{"t", "send"}, {"id", "long"}, {"text", QString(300, 'z')}})).toJson(QJsonDocument::Compact);
+  auto chunks = Frame::split(bytes, 40, 200);
+  std::reverse(chunks.begin(), chunks.end());
+  for (const QByteArray& chunk : chunks) world->write(a, chunk);
+  world->write(a, chunks.front());  // a repeat after completion starts a new box
+  settle();
+  waitForMessages(a, 2);
+  drainMain();
+  EXPECT_EQ(desk.typed, std::vector<QString>{QString(300, 'z')});
+}
+
+TEST_F(RadioTest, TrackReadsNumbersAndNumericStrings) {
+  struct Case {
+    QJsonValue dx, dy;
+    double x, y;
+  };
+  const Case cases[] = {
+      {"4", 2.5, 4, 2.5},        {"-3.5", "1e2", -3.5, 100},  {"left", true, 0, 0},
+      {QJsonValue(), QJsonArray{1}, 0, 0}, {" 4", "4 ", 0, 0}, {"nan", "inf", 0, 0},
+      {"-inf", "1e999", 0, 0},   {"NaN", "Infinity", 0, 0},
+  };
+  pairPhone(a);
+  for (const Case& c : cases) {
+    QJsonObject m = msg({{"t", "track"}, {"act", "drag"}});
+    if (!c.dx.isNull()) m.insert("dx", c.dx);
+    m.insert("dy", c.dy);
+    say(a, m);
+  }
+  say(a, msg({{"t", "track"}, {"dx", 1}, {"dy", -1}}));
+  drainMain();
+  ASSERT_EQ(desk.points.size(), std::size(cases) + 1);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(desk.points[i], std::make_tuple(cases[i].x, cases[i].y, QStringLiteral("drag")));
+  }
+  EXPECT_EQ(desk.points.back(), std::make_tuple(1.0, -1.0, QStringLiteral("move")));
+  EXPECT_EQ(kinds(a), std::vector<QString>{"paired"});  // no answers
+}
+
+TEST_F(RadioTest, OpenLaunchesForThePressingPhoneAndOffersAccessForKeysOnly) {
+  pairPhone(a, QStringLiteral("phone-a"));
+  desk.launchWorks = true;
+  say(a, msg({{"t", "open"}, {"id", "o1"}, {"button", "/usr/share/applications/x.desktop"}}));
+  waitForMessages(a, 2);
+  EXPECT_EQ(heard(a)[1], msg({{"t", "sent"}, {"id", "o1"}, {"ok", true}}));
+  EXPECT_EQ(desk.launches.back(),
+            std::make_pair(QStringLiteral("/usr/share/applications/x.desktop"), QStringLiteral("phone-a")));
+
+  desk.launchWorks = false;
+  say(a, msg({{"t", "open"}, {"id", "o2"}, {"button", "macro:Lock"}}));
+  waitForMessages(a, 3);
+  EXPECT_EQ(heard(a)[2], msg({{"t", "sent"}, {"id", "o2"}, {"ok", false}}));
+  EXPECT_EQ(offers, 0);
+  say(a, msg({{"t", "open"}, {"id", "o3"}, {"button", "key:7"}}));
+  waitForMessages(a, 4);
+  EXPECT_EQ(offers, 1);
+
+  // A phone without a phone id presses for the active phone.
+  pairPhone(b);
+  say(b, msg({{"t", "open"}, {"button", "key:7"}}));
+  waitForMessages(b, 2);
+  EXPECT_EQ(desk.launches.back(), (std::make_pair(QStringLiteral("key:7"), QString())));
+}
+
+TEST_F(RadioTest, WritesAtAnOffsetAreRefusedAndOthersAcknowledgedFirst) {
+  world->subscribe(a);
+  const QByteArray hello = QJsonDocument(msg({{"t", "hello"}})).toJson(QJsonDocument::Compact);
+  const QByteArray chunk = Frame::split(hello, 100, 9).front();
+  world->write(a, chunk, 3);
+  world->write(a, std::nullopt);
+  world->write(a, chunk);
+  settle();
+  const auto responses = world->responses();
+  ASSERT_EQ(responses.size(), 3u);
+  EXPECT_EQ(responses[0].second, Peripheral::Result::invalidOffset);
+  EXPECT_EQ(responses[1].second, Peripheral::Result::success);
+  EXPECT_EQ(responses[2].second, Peripheral::Result::success);
+  EXPECT_EQ(kinds(a), std::vector<QString>{"needPair"});  // the refused write was not read
+}
+
+TEST_F(RadioTest, WhatIsNoObjectIsDroppedSilently) {
+  world->subscribe(a);
+  const QByteArray bodies[] = {"[{\"t\":\"hello\"}]", "\"hello\"", "{\"t\":\"hello\"", "", "{\"t\":7}"};
+  std::uint8_t id = 100;
+  for (const QByteArray& body : bodies) world->send(a, body, id++);
+  settle();
+  EXPECT_TRUE(heard(a).empty());
+}
+
+TEST_F(RadioTest, ButtonsReplaceTheGridAndDeliverAtOnce) {
+  pairPhone(a, QStringLiteral("phone-a"));
+  say(a, msg({{"t", "buttons"}, {"items", QJsonArray{"macro:Lock", "key:1"}}, {"phone", "phone-a"}}));
+  EXPECT_EQ(onLink([&] { return model.replaced; }), (std::vector<QJsonArray>{QJsonArray{"macro:Lock", "key:1"}}));
+  EXPECT_EQ(kinds(a), (std::vector<QString>{"paired", "programs", "widgets"}));
+  EXPECT_EQ(heard(a)[1].value("for"), QStringLiteral("phone-a"));
+  say(a, msg({{"t", "buttons"}, {"items", "not a list"}}));
+  EXPECT_EQ(onLink([&] { return model.replaced; }).back(), QJsonArray());
+}
+
+// One phone's chunks never complete another phone's message.
+TEST_F(RadioTest, EachPhoneHasItsOwnReassembly) {
+  pairPhone(a);
+  world->subscribe(b);  // never paired
+  const QByteArray mine = QJsonDocument(msg({{"t", "send"}, {"id", "a"}, {"text", "mine-mine"}})).toJson(QJsonDocument::Compact);
+  const QByteArray theirs = QJsonDocument(msg({{"t", "send"}, {"id", "b"}, {"text", "evil-evil"}})).toJson(QJsonDocument::Compact);
+  ASSERT_EQ(mine.size(), theirs.size());
+  const auto ours = Frame::split(mine, 20, 42), spliced = Frame::split(theirs, 20, 42);
+  for (std::size_t i = 0; i + 1 < ours.size(); ++i) world->write(a, ours[i]);
+  world->write(b, spliced.back());  // would complete a's box under a shared table
+  world->write(a, ours.back());
+  waitForMessages(a, 2);
+  drainMain();
+  EXPECT_EQ(desk.typed, std::vector<QString>{"mine-mine"});
+  EXPECT_EQ(heard(a)[1].value("id"), QStringLiteral("a"));
+  EXPECT_TRUE(heard(b).empty());
+}
+
+TEST_F(RadioTest, ALeavingPhoneTakesItsPartlyReceivedMessagesWithIt) {
+  pairPhone(a);
+  const QByteArray bytes = QJsonDocument(msg({{"t", "send"}, {"id", "x"}, {"text", "half"}})).toJson(QJsonDocument::Compact);
+  const auto chunks = Frame::split(bytes, 20, 60);
+  world->write(a, chunks[0]);
+  world->unsubscribe(a);
+  world->subscribe(a);
+  pairPhone(a);
+  for (std::size_t i = 1; i < chunks.size(); ++i) world->write(a, chunks[i]);
+  settle();
+  drainMain();
+  EXPECT_TRUE(desk.typed.empty());
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+#include "tests/link/radio_fixture.h"
+
+namespace {
+
+using State = MemoryBluetooth::State;
+
+int idOf(const MemoryBluetooth::Notification& n) { return static_cast<std::uint8_t>(n.value[0]); }
+
+TEST_F(RadioTest, PayloadSizeFollowsTheSmallestSubscribedPhone) {
+  struct Case {
+    std::vector<int> lengths;  // the first phone is the one answered
+    int payload;
+  };
+  const Case cases[] = {{{182}, 177}, {{182, 23}, 18}, {{20}, 15}, {{19}, 15}, {{512, 300}, 295}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lengths.front());
+    make();
+    std::vector<Central> phones;
+    for (int length : c.lengths) phones.push_back({QUuid::createUuid(), length});
+    pairPhone(phones[0]);
+    for (std::size_t i = 1; i < phones.size(); ++i) world->subscribe(phones[i]);
+    settle();
+    const auto before = world->notifications().size();
+    say(phones[0], msg({{"t", "send"}, {"id", QString(600, 'i')}}));
+    waitForMessages(phones[0], 2);
+    const auto all = world->notifications();
+    std::vector<MemoryBluetooth::Notification> answer(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    ASSERT_GT(answer.size(), 1u);
+    for (std::size_t i = 0; i + 1 < answer.size(); ++i) EXPECT_EQ(answer[i].value.size(), c.payload + 5);
+    EXPECT_LE(answer.back().value.size(), c.payload + 5);
+    EXPECT_EQ(answer.front().targets, std::vector<QUuid>{phones[0].identifier});
+  }
+}
+
+TEST_F(RadioTest, WithoutPhonesThePayloadIsFifteen) {
+  say(a, msg({{"t", "hello"}}));  // a phone that writes without subscribing
+  const auto sent = world->notifications();
+  ASSERT_EQ(sent.size(), 2u);  // {"t":"needPair"} is 16 bytes
+  EXPECT_EQ(sent[0].value.size(), 20);
+  EXPECT_EQ(sent[1].value.size(), 6);
+}
+
+TEST_F(RadioTest, MessageIdsRunFromOneAndWrapToZero) {
+  std::vector<QByteArray> hellos;
+  const QByteArray hello = Frame::split("{\"t\":\"hello\"}", 100, 1).front();
+  for (int i = 0; i < 257; ++i) world->write(a, hello);
+  settle();
+  std::vector<int> ids;
+  for (const auto& n : world->notifications())
+    if (ids.empty() || ids.back() != idOf(n)) ids.push_back(idOf(n));
+  ASSERT_EQ(ids.size(), 257u);
+  EXPECT_EQ(ids[0], 1);
+  EXPECT_EQ(ids[254], 255);
+  EXPECT_EQ(ids[255], 0);
+  EXPECT_EQ(ids[256], 1);
+}
+
+TEST_F(RadioTest, ARefusedChunkIsOfferedFirstWhenThePlatformIsReady) {
+  const Central small{QUuid::createUuid(), 20};
+  world->subscribe(small);
+  settle();
+  world->acceptOnly(2);
+  say(small, msg({{"t", "pair"}, {"code", code()}}));  // "paired" needs several chunks
+  EXPECT_EQ(world->notifications().size(), 2u);
+  world->ready();
+  settle();
+  EXPECT_EQ(world->notifications().size(), 2u);
+  world->acceptOnly(-1);
+  world->ready();
+  settle();
+  const auto sent = world->notifications();
+  ASSERT_GT(sent.size(), 3u);
+  EXPECT_EQ(sent[2].value[1], 2);  // chunk index 2 goes next
+  EXPECT_EQ(kinds(small), std::vector<QString>{"paired"});
+}
+
+TEST_F(RadioTest, RepliesWaitForTheServiceAndAWakeDiscardsThem) {
+  make(State::poweredOff);
+  waitFor(QStringLiteral("aus"));
+  say(a, msg({{"t", "hello"}}));
+  EXPECT_TRUE(world->notifications().empty());
+  world->setState(State::poweredOn);
+  waitFor(QStringLiteral("sichtbar"));
+  world->ready();
+  settle();
+  EXPECT_EQ(kinds(a), std::vector<QString>{"needPair"});
+
+  world->setState(State::poweredOff);
+  waitFor(QStringLiteral("aus"), 2);
+  world->acceptOnly(0);
+  say(a, msg({{"t", "hello"}}));
+  radio->wake();
+  waitFor(QStringLiteral("aus"), 3);
+  world->acceptOnly(-1);
+  world->setState(State::poweredOn);
+  waitFor(QStringLiteral("sichtbar"), 2);
+  world->ready();
+  settle();
+  EXPECT_EQ(kinds(a), std::vector<QString>{"needPair"});
+}
+
+}  // namespace
