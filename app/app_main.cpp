@@ -1,5 +1,135 @@
 #include "app/app_main.h"
 
-AppMain::AppMain() = default;
+#include "app/tongue.h"
+#include "link/radio.h"
+#include "platform/host_names.h"
+#include "platform/login_item.h"
+#include "platform/main_queue.h"
+#include "platform/no_adapter_peripheral.h"
+#include "platform/wake_watch.h"
 
-void AppMain::applicationDidFinishLaunching() {}
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QFont>
+#include <QIcon>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QSystemTrayIcon>
+#include <QTextBoundaryFinder>
+
+namespace {
+
+constexpr int kNameLength = 20;
+const QString kTitle = QStringLiteral("Zantovel");
+
+// The picture shipped beside the program (or in its share folder once installed).
+QImage menuIcon() {
+  const QString dir = QCoreApplication::applicationDirPath();
+  for (const QString& path : {dir + QStringLiteral("/MenuIcon.png"), dir + QStringLiteral("/../share/zantovel/MenuIcon.png")}) {
+    QImageReader reader(path, "png");
+    const QImage image = reader.read();
+    if (!image.isNull()) return image.scaled(36, 36, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  }
+  return {};
+}
+
+// A status item always shows a picture; without ours it shows the name.
+QImage titleIcon() {
+  QImage image(72, 18, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  QFont font = painter.font();
+  font.setPixelSize(12);
+  font.setBold(true);
+  painter.setFont(font);
+  painter.setPen(Qt::white);
+  painter.drawText(image.rect(), Qt::AlignCenter, kTitle);
+  return image;
+}
+
+}  // namespace
+
+AppMain::AppMain() = default;
+AppMain::~AppMain() = default;
+
+QString AppMain::deviceName(const QString& login, const QString& host) {
+  const QString name = !login.isEmpty() ? login : !host.isEmpty() ? host : QStringLiteral("Mac");
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
+  int count = 0;
+  while (graphemes.toNextBoundary() >= 0) {
+    if (++count == kNameLength) return name.left(graphemes.position());
+  }
+  return name;
+}
+
+bool AppMain::installed(const QString& executable) {
+  return executable.startsWith(QLatin1String("/usr/")) || executable.startsWith(QLatin1String("/opt/"));
+}
+
+void AppMain::applicationDidFinishLaunching() {
+  const QString name = deviceName(HostNames::loginName(), HostNames::prettyName());
+  radio_ = std::make_shared<Radio>(PairStore(), name, NoAdapterPeripheral::factory(), RadioModel::system(), RadioDesk::system());
+
+  setUpItem();
+  showMenu();
+
+  // Reports arrive on the link's queue; each moves to the main thread and
+  // rebuilds the menu, and does nothing once this object is gone.
+  const QPointer<AppMain> self(this);
+  radio_->onCodeChange = [self](const QString& code) {
+    Main::async([self, code] {
+      if (!self) return;
+      self->code_ = code;
+      self->showMenu();
+    });
+  };
+  radio_->onClientsChange = [self](int count) {
+    Main::async([self, count] {
+      if (!self) return;
+      self->clients_ = count;
+      self->showMenu();
+    });
+  };
+  radio_->onPhoneChange = [self](const QString& title) {
+    Main::async([self, title] {
+      if (!self) return;
+      self->phoneName_ = title;
+      self->showMenu();
+    });
+  };
+  radio_->onStatus = [self](const QString& word) {
+    Main::async([self, visible = word == QLatin1String("sichtbar")] {
+      if (!self) return;
+      self->visible_ = visible;
+      self->showMenu();
+    });
+  };
+  radio_->offerAccess = [self] {
+    if (self) self->offerAccess();
+  };
+  radio_->start();
+
+  wake_ = new WakeWatch([self] {
+    if (self) self->radio_->wake();
+  }, this);
+  startLoginItem();
+}
+
+void AppMain::setUpItem() {
+  item_ = new QSystemTrayIcon(this);
+  const QImage image = menuIcon();
+  if (!image.isNull()) {
+    item_->setIcon(QIcon(QPixmap::fromImage(image)));
+  } else {
+    item_->setIcon(QIcon(QPixmap::fromImage(titleIcon())));
+    item_->setToolTip(kTitle);
+  }
+  item_->show();
+}
+
+void AppMain::startLoginItem() {
+  const QString executable = QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath();
+  if (!installed(executable) || LoginItem::registered()) return;
+  LoginItem::registerProgram(executable);
+}

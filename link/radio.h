@@ -28,6 +28,9 @@ struct RadioDesk {
   std::function<bool(const QString& item, const QString& phone)> launch;
   std::function<void(const QString& cmd)> media;
   std::function<void(const QString& op)> volume;
+
+  // The actions of the running program, as far as they exist.
+  static RadioDesk system();
 };
 
 // What the link tells and asks the button model and the widget book, on the
@@ -43,6 +46,9 @@ struct RadioModel {
   // The next picture this phone has not received, marked as sent.
   std::function<std::optional<QJsonObject>(const QString& phone)> nextIconMessage;
   std::function<QJsonObject()> widgetsMessage;
+
+  // The program's own model and widget book, as far as they exist.
+  static RadioModel system();
 };
 
 // The Bluetooth link: publishes the service, pairs phones, takes their
@@ -76,6 +82,7 @@ public:
   void renewCode();
   void clearPairs();
   void broadcastPrograms();
+  void broadcastWidgets();
 
   SerialQueue& queue() { return queue_; }
 

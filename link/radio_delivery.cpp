@@ -16,6 +16,14 @@ void Radio::broadcastPrograms() {
   });
 }
 
+void Radio::broadcastWidgets() {
+  queue_.async([this] {
+    if (!model_.widgetsMessage) return;
+    const QJsonObject message = model_.widgetsMessage();
+    for (const Central& central : pairedCentrals()) reply(message, central);
+  });
+}
+
 std::vector<Radio::Central> Radio::pairedCentrals() const {
   std::vector<Central> phones;
   for (const QUuid& id : subscribed_) {

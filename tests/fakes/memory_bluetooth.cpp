@@ -165,6 +165,17 @@ void MemoryBluetooth::ready() {
   post([](Peripheral::Delegate& d, Peripheral& p) { d.peripheralIsReadyToUpdateSubscribers(p); });
 }
 
+void MemoryBluetooth::forgetRecords() {
+  std::lock_guard guard(lock_);
+  notifications_.clear();
+  responses_.clear();
+}
+
+std::size_t MemoryBluetooth::notificationCount() const {
+  std::lock_guard guard(lock_);
+  return notifications_.size();
+}
+
 int MemoryBluetooth::managers() const {
   std::lock_guard guard(lock_);
   return managers_;

@@ -49,6 +49,8 @@ public:
   void ready();
 
   // Records.
+  void forgetRecords();
+  std::size_t notificationCount() const;
   int managers() const;
   int stops() const;
   int removals() const;

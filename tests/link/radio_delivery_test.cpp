@@ -75,4 +75,15 @@ TEST_F(DeliveryTest, ButtonsDuringTheTrickleStartOverWithoutCuttingAMessage) {
   EXPECT_EQ(names(heard(b)), (std::vector<QString>{"paired", "programs", "widgets", "programs", "widgets", "b1"}));
 }
 
+TEST_F(DeliveryTest, WidgetLayoutsGoToEveryPairedPhone) {
+  const Central stranger{QUuid::createUuid(), 182};
+  world->subscribe(stranger);
+  radio->broadcastWidgets();
+  ASSERT_TRUE(spinUntil([&] { return heard(a).size() == 2 && heard(b).size() == 2; }));
+  EXPECT_EQ(kinds(a).back(), QStringLiteral("widgets"));
+  EXPECT_EQ(kinds(b).back(), QStringLiteral("widgets"));
+  settle();
+  EXPECT_TRUE(heard(stranger).empty());
+}
+
 }  // namespace

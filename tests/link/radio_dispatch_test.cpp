@@ -1,5 +1,7 @@
 #include "tests/link/radio_fixture.h"
 
+#include <QTimer>
+
 namespace {
 
 TEST_F(RadioTest, UnpairedPhonesGetAnswersToHelloAndPairOnly) {
@@ -174,6 +176,43 @@ TEST_F(RadioTest, ALeavingPhoneTakesItsPartlyReceivedMessagesWithIt) {
   settle();
   drainMain();
   EXPECT_TRUE(desk.typed.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Typing pauses serve the main event loop; the next action still waits its turn.
+TEST_F(RadioTest, ActionsRunOneAfterAnotherAlsoWhileOnePauses) {
+  pairPhone(a);
+  std::vector<QString> order;  // main thread
+  radio.reset();
+  RadioDesk pausing;
+  pausing.inject = [&](const QString& text) {
+    order.push_back(text + " begins");
+    if (text == QLatin1String("first")) {
+      // Serve events (a timer here) once the second message's hop is queued too.
+      spinUntil([&] { return world->responses().size() >= 2; });
+      bool served = false;
+      QTimer::singleShot(0, [&] { served = true; });
+      spinUntil([&] { return served; });
+    }
+    order.push_back(text + " ends");
+    return true;
+  };
+  world = std::make_unique<MemoryBluetooth>();
+  radio = std::make_shared<Radio>(PairStore(), QStringLiteral("Desk"), world->factory(), model.hooks(), pausing);
+  radio->onCodeChange = [this](const QString& code) { add(&Reports::codes, code); };
+  radio->start();
+  pairPhone(a);
+  world->forgetRecords();
+  say(a, msg({{"t", "send"}, {"id", "1"}, {"text", "first"}}));
+  say(a, msg({{"t", "send"}, {"id", "2"}, {"text", "second"}}));
+  ASSERT_TRUE(spinUntil([&] { return order.size() == 4; }));
+  EXPECT_EQ(order, (std::vector<QString>{"first begins", "first ends", "second begins", "second ends"}));
+  waitForMessages(a, 2);
+  EXPECT_EQ(heard(a)[0].value("id"), QStringLiteral("1"));
+  EXPECT_EQ(heard(a)[1].value("id"), QStringLiteral("2"));
 }
 
 }  // namespace

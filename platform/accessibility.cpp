@@ -1,0 +1,126 @@
+#include "platform/accessibility.h"
+
+#include "platform/at_spi.h"
+#include "platform/x_display.h"
+
+#include <QDBusArgument>
+#include <QElapsedTimer>
+
+#include <deque>
+
+namespace {
+
+// Bounds of the search for the focused element of the active window.
+constexpr int searchNodeLimit = 3000;
+constexpr qint64 searchTimeBudgetMs = 1500;
+
+const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
+const QString textInterface = QStringLiteral("org.a11y.atspi.Text");
+const QString editableInterface = QStringLiteral("org.a11y.atspi.EditableText");
+
+bool waylandSession() {
+  return qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") ||
+         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+std::optional<AtSpi::Object> focusedIn(const AtSpi::Object& window, const QElapsedTimer& clock) {
+  std::deque<AtSpi::Object> queue{window};
+  int visited = 0;
+  while (!queue.empty() && visited < searchNodeLimit && clock.elapsed() < searchTimeBudgetMs) {
+    const AtSpi::Object node = queue.front();
+    queue.pop_front();
+    ++visited;
+    if (AtSpi::hasState(node, AtSpi::focused)) return node;
+    for (AtSpi::Object& child : AtSpi::children(node)) queue.push_back(std::move(child));
+  }
+  return std::nullopt;
+}
+
+// The focused element of the active window of any application.
+std::optional<AtSpi::Object> focusedElement() {
+  QElapsedTimer clock;
+  clock.start();
+  for (const AtSpi::Object& application : AtSpi::children(AtSpi::desktop())) {
+    for (const AtSpi::Object& window : AtSpi::children(application)) {
+      if (clock.elapsed() >= searchTimeBudgetMs) return std::nullopt;
+      if (AtSpi::hasState(window, AtSpi::active)) return focusedIn(window, clock);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<int> intReply(const std::optional<QDBusMessage>& reply, int index = 0) {
+  if (!reply || reply->arguments().size() <= index) return std::nullopt;
+  bool ok = false;
+  const int value = reply->arguments().at(index).toInt(&ok);
+  return ok ? std::optional(value) : std::nullopt;
+}
+
+bool boolReply(const std::optional<QDBusMessage>& reply) {
+  return reply && !reply->arguments().isEmpty() && reply->arguments().constFirst().toBool();
+}
+
+// Qt's bridge counts text in UTF-16 units; the others count characters for
+// offsets and, for the inserted length, the bytes of UTF-8.
+struct Lengths {
+  int offset;
+  int insert;
+};
+
+Lengths lengthsFor(const AtSpi::Object& element, const QString& text) {
+  const std::optional<QVariant> toolkit = AtSpi::property(
+      {element.service, AtSpi::desktop().path}, QStringLiteral("org.a11y.atspi.Application"),
+      QStringLiteral("ToolkitName"));
+  if (toolkit && toolkit->toString() == QLatin1String("Qt"))
+    return {static_cast<int>(text.size()), static_cast<int>(text.size())};
+  return {static_cast<int>(text.toUcs4().size()), static_cast<int>(text.toUtf8().size())};
+}
+
+// Where the new text goes: the start of the selection (which is deleted
+// first), else the caret.
+std::optional<int> clearSelection(const AtSpi::Object& element) {
+  const std::optional<int> selections =
+      intReply(AtSpi::call(element, textInterface, QStringLiteral("GetNSelections")));
+  if (selections && *selections > 0) {
+    const std::optional<QDBusMessage> range = AtSpi::call(element, textInterface, QStringLiteral("GetSelection"), {0});
+    const std::optional<int> start = intReply(range, 0);
+    const std::optional<int> end = intReply(range, 1);
+    if (start && end && *start != *end) {
+      const int from = std::min(*start, *end);
+      if (!boolReply(AtSpi::call(element, editableInterface, QStringLiteral("DeleteText"),
+                                 {from, std::max(*start, *end)})))
+        return std::nullopt;
+      return from;
+    }
+  }
+  const std::optional<QVariant> caret = AtSpi::property(element, textInterface, QStringLiteral("CaretOffset"));
+  if (!caret) return std::nullopt;
+  return caret->toInt();
+}
+
+class AtSpiAccessibility final : public Accessibility {
+public:
+  bool trusted() override { return !waylandSession() && XDisplay::available(); }
+
+  bool replaceSelection(const QString& text) override {
+    const std::optional<AtSpi::Object> element = focusedElement();
+    if (!element || !AtSpi::hasState(*element, AtSpi::editable) ||
+        !AtSpi::hasInterface(*element, editableInterface))
+      return false;
+    const std::optional<int> position = clearSelection(*element);
+    if (!position) return false;
+    const Lengths lengths = lengthsFor(*element, text);
+    if (!boolReply(AtSpi::call(*element, editableInterface, QStringLiteral("InsertText"),
+                               {*position, text, lengths.insert})))
+      return false;
+    AtSpi::call(*element, textInterface, QStringLiteral("SetCaretOffset"), {*position + lengths.offset});
+    return true;
+  }
+};
+
+}  // namespace
+
+Accessibility& Accessibility::system() {
+  static AtSpiAccessibility accessibility;
+  return accessibility;
+}

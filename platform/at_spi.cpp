@@ -1,0 +1,114 @@
+#include "platform/at_spi.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+
+constexpr int callTimeoutMs = 400;
+const QString connectionName = QStringLiteral("zantovel-a11y");
+
+// Sends the call and serves the event loop until the answer or the time-out.
+std::optional<QDBusMessage> waitFor(const QDBusConnection& bus, const QDBusMessage& message) {
+  QDBusPendingCallWatcher watcher(bus.asyncCall(message, callTimeoutMs));
+  if (!watcher.isFinished()) {
+    QEventLoop loop;
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+    // A second guard in case the bus never reports the time-out.
+    QTimer::singleShot(callTimeoutMs * 2, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+  }
+  if (!watcher.isFinished() || watcher.isError()) return std::nullopt;
+  return watcher.reply();
+}
+
+std::optional<QDBusConnection> accessibilityBus() {
+  {
+    QDBusConnection existing(connectionName);
+    if (existing.isConnected()) return existing;
+  }
+  QDBusConnection::disconnectFromBus(connectionName);
+  const QDBusConnection session = QDBusConnection::sessionBus();
+  if (!session.isConnected()) return std::nullopt;
+  const std::optional<QDBusMessage> reply = waitFor(
+      session, QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                              QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")));
+  if (!reply || reply->arguments().isEmpty()) return std::nullopt;
+  const QString address = reply->arguments().constFirst().toString();
+  if (address.isEmpty()) return std::nullopt;
+  QDBusConnection bus = QDBusConnection::connectToBus(address, connectionName);
+  if (!bus.isConnected()) return std::nullopt;
+  return bus;
+}
+
+template <class T>
+T demarshal(const QVariant& value) {
+  T result{};
+  if (value.canConvert<QDBusArgument>()) qvariant_cast<QDBusArgument>(value) >> result;
+  else result = qvariant_cast<T>(value);
+  return result;
+}
+
+}  // namespace
+
+std::optional<QDBusMessage> AtSpi::call(const Object& object, const QString& interface, const QString& method,
+                                        const QVariantList& args) {
+  const std::optional<QDBusConnection> bus = accessibilityBus();
+  if (!bus) return std::nullopt;
+  QDBusMessage message = QDBusMessage::createMethodCall(object.service, object.path, interface, method);
+  message.setArguments(args);
+  return waitFor(*bus, message);
+}
+
+std::optional<QVariant> AtSpi::property(const Object& object, const QString& interface, const QString& name) {
+  const std::optional<QDBusMessage> reply =
+      call(object, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"), {interface, name});
+  if (!reply || reply->arguments().isEmpty()) return std::nullopt;
+  return qvariant_cast<QDBusVariant>(reply->arguments().constFirst()).variant();
+}
+
+std::vector<AtSpi::Object> AtSpi::children(const Object& object) {
+  std::vector<Object> found;
+  const std::optional<QDBusMessage> reply =
+      call(object, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren"));
+  if (!reply || reply->arguments().isEmpty() || !reply->arguments().constFirst().canConvert<QDBusArgument>())
+    return found;
+  const QDBusArgument list = qvariant_cast<QDBusArgument>(reply->arguments().constFirst());
+  if (list.currentSignature() != QLatin1String("a(so)")) return found;
+  list.beginArray();
+  while (!list.atEnd()) {
+    QString service;
+    QDBusObjectPath path;
+    list.beginStructure();
+    list >> service >> path;
+    list.endStructure();
+    found.push_back({service, path.path()});
+  }
+  list.endArray();
+  return found;
+}
+
+bool AtSpi::hasState(const Object& object, State state) {
+  const std::optional<QDBusMessage> reply =
+      call(object, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
+  if (!reply || reply->arguments().isEmpty()) return false;
+  const auto words = demarshal<QList<uint>>(reply->arguments().constFirst());
+  const int word = state / 32;
+  return word < words.size() && (words[word] >> (state % 32)) & 1u;
+}
+
+bool AtSpi::hasInterface(const Object& object, const QString& interface) {
+  const std::optional<QDBusMessage> reply =
+      call(object, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetInterfaces"));
+  if (!reply || reply->arguments().isEmpty()) return false;
+  return demarshal<QStringList>(reply->arguments().constFirst()).contains(interface);
+}
+
+AtSpi::Object AtSpi::desktop() {
+  return {QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")};
+}

@@ -1,0 +1,32 @@
+#include "platform/keyboard.h"
+
+#include "platform/key_positions.h"
+#include "platform/x_keys.h"
+
+#include <X11/keysym.h>
+
+namespace {
+
+// The place of V on an ANSI keyboard, for a layout without the symbol V.
+constexpr quint16 ansiV = 9;
+
+class XTestKeyboard final : public Keyboard {
+public:
+  bool tap(quint16 ansiCode, unsigned flags) override {
+    const std::optional<unsigned> key = KeyPositions::xKeyCode(ansiCode);
+    return key && XKeys::chord(XKeys::modifierCodes(flags), *key);
+  }
+
+  bool tapPaste() override {
+    unsigned key = XKeys::codeForSymbol(XK_v);
+    if (!key) key = KeyPositions::xKeyCode(ansiV).value_or(0);
+    return XKeys::chord(XKeys::modifierCodes(command), key);
+  }
+};
+
+}  // namespace
+
+Keyboard& Keyboard::system() {
+  static XTestKeyboard keyboard;
+  return keyboard;
+}

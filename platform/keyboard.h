@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QtGlobal>
+
+// Synthetic key presses into whichever application has the keyboard focus.
+// Keys are named by their ANSI position codes (see KeyPositions); modifiers by
+// the flag values the typing code uses, mapped the way Qt maps them: Command
+// is Ctrl, Control is Super, Option is Alt.
+class Keyboard {
+public:
+  enum Flag : unsigned {
+    shift = 0x20000,
+    control = 0x40000,
+    option = 0x80000,
+    command = 0x100000,
+  };
+
+  virtual ~Keyboard() = default;
+
+  // Presses and releases the key with the modifiers held around it; false
+  // when nothing could be sent (no X server, a code with no key).
+  virtual bool tap(quint16 ansiCode, unsigned flags) = 0;
+  // The paste shortcut (Ctrl+V), pressed by the symbol V so that it pastes
+  // on every layout.
+  virtual bool tapPaste() = 0;
+
+  // XTest on the X server of the session.
+  static Keyboard& system();
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/accessibility.h"
+
+#include <QStringList>
+
+// Trusted or not; accepts text into its own "element" unless told to refuse.
+class FakeAccessibility final : public Accessibility {
+public:
+  bool isTrusted = true;
+  bool accepts = true;
+  QStringList inserted;
+  int asked = 0;
+
+  bool trusted() override { return isTrusted; }
+  bool replaceSelection(const QString& text) override {
+    ++asked;
+    if (accepts) inserted << text;
+    return accepts;
+  }
+};

@@ -1,0 +1,105 @@
+#include "tests/fakes/fake_accessibility.h"
+#include "tests/fakes/fake_clipboard.h"
+#include "tests/fakes/fake_keyboard.h"
+#include "typing/injector.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Tap = FakeKeyboard::Tap;
+
+class InjectorTest : public testing::Test {
+protected:
+  bool inject(const QString& text) {
+    return Injector::inject(text, {access_, keyboard_, clipboard_, [this](int ms) { pauses_.push_back(ms); }});
+  }
+  void holdImageAndText() {
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    clipboard_.held = {{{QStringLiteral("text/html"), "<b>mine</b>"}}, image};
+  }
+
+  FakeAccessibility access_;
+  FakeKeyboard keyboard_;
+  FakeClipboard clipboard_;
+  std::vector<int> pauses_;
+};
+
+TEST_F(InjectorTest, WithoutThePermissionNothingHappensEvenForAnEmptyText) {
+  access_.isTrusted = false;
+  EXPECT_FALSE(inject(QString()));
+  EXPECT_FALSE(inject(QStringLiteral("a{ENTER}")));
+  EXPECT_TRUE(keyboard_.taps.empty());
+  EXPECT_EQ(clipboard_.saves + clipboard_.writes + access_.asked, 0);
+}
+
+TEST_F(InjectorTest, AnEmptyTextTouchesNothing) {
+  EXPECT_TRUE(inject(QString()));
+  EXPECT_TRUE(keyboard_.taps.empty());
+  EXPECT_EQ(clipboard_.saves + clipboard_.writes, 0);
+}
+
+TEST_F(InjectorTest, KeyTokensPressTheirKeysAndPause) {
+  EXPECT_TRUE(inject(QStringLiteral("{ENTER}{TAB}{ESC}{ESCAPE}{F5}{f12}{CTRL+C}{ctrl+v}{CTRL+Z}{CTRL+Ä}")));
+  EXPECT_EQ(keyboard_.taps, (std::vector<Tap>{{36, 0}, {48, 0}, {53, 0}, {53, 0}, {96, 0}, {111, 0},
+                                              {8, Keyboard::command}, {9, Keyboard::command},
+                                              {6, Keyboard::command}}));
+  EXPECT_EQ(pauses_, std::vector<int>(10, 60));
+  EXPECT_EQ(clipboard_.saves + clipboard_.writes, 0);
+}
+
+TEST_F(InjectorTest, TextGoesStraightIntoTheFocusedElement) {
+  EXPECT_TRUE(inject(QStringLiteral("Hallo{ENTER}Welt")));
+  EXPECT_EQ(access_.inserted, (QStringList{QStringLiteral("Hallo"), QStringLiteral("Welt")}));
+  EXPECT_EQ(keyboard_.taps, (std::vector<Tap>{{36, 0}}));
+  EXPECT_EQ(pauses_, std::vector<int>{60});
+  EXPECT_EQ(clipboard_.saves + clipboard_.writes, 0);
+}
+
+TEST_F(InjectorTest, RefusedTextIsPastedAndEveryFormatOfTheClipboardComesBack) {
+  holdImageAndText();
+  const Clipboard::Contents before = clipboard_.held;
+  access_.accepts = false;
+  QStringList pasted;
+  keyboard_.onPaste = [&] { pasted << clipboard_.text(); };
+  EXPECT_TRUE(inject(QStringLiteral("eins{TAB}zwei")));
+  EXPECT_EQ(pasted, (QStringList{QStringLiteral("eins"), QStringLiteral("zwei")}));
+  EXPECT_EQ(access_.asked, 2);  // the direct route is tried afresh for every piece
+  EXPECT_EQ(pauses_, (std::vector<int>{300, 60, 300, 120}));
+  EXPECT_EQ(clipboard_.saves, 1);
+  EXPECT_EQ(clipboard_.held.formats, before.formats);
+  EXPECT_EQ(clipboard_.held.image, before.image);
+}
+
+TEST_F(InjectorTest, AnEmptyClipboardIsEmptyAgainAfterAPaste) {
+  access_.accepts = false;
+  EXPECT_TRUE(inject(QStringLiteral("x")));
+  EXPECT_TRUE(clipboard_.held.empty());
+}
+
+TEST_F(InjectorTest, ARefusedClipboardStopsTypingAndStillRestoresTheContents) {
+  holdImageAndText();
+  const Clipboard::Contents before = clipboard_.held;
+  access_.accepts = false;
+  clipboard_.refuses = true;
+  EXPECT_FALSE(inject(QStringLiteral("a{ENTER}b")));
+  EXPECT_TRUE(keyboard_.taps.empty());
+  EXPECT_EQ(clipboard_.held.formats, before.formats);
+  EXPECT_EQ(clipboard_.held.image, before.image);
+}
+
+TEST_F(InjectorTest, OnlyTheSecondPieceNeedsThePaste) {
+  int calls = 0;
+  struct Once final : Accessibility {
+    int* calls;
+    explicit Once(int* c) : calls(c) {}
+    bool trusted() override { return true; }
+    bool replaceSelection(const QString&) override { return (*calls)++ == 0; }
+  } once(&calls);
+  EXPECT_TRUE(Injector::inject(QStringLiteral("a{F1}b"), {once, keyboard_, clipboard_, [](int) {}}));
+  EXPECT_EQ(keyboard_.taps, (std::vector<Tap>{{122, 0}, {FakeKeyboard::paste, Keyboard::command}}));
+  EXPECT_EQ(clipboard_.saves, 1);
+}
+
+}  // namespace
