@@ -5,7 +5,7 @@
 #include "platform/host_names.h"
 #include "platform/login_item.h"
 #include "platform/main_queue.h"
-#include "platform/no_adapter_peripheral.h"
+#include "platform/bluez_peripheral.h"
 #include "platform/wake_watch.h"
 
 #include <QCoreApplication>
@@ -69,7 +69,7 @@ bool AppMain::installed(const QString& executable) {
 
 void AppMain::applicationDidFinishLaunching() {
   const QString name = deviceName(HostNames::loginName(), HostNames::prettyName());
-  radio_ = std::make_shared<Radio>(PairStore(), name, NoAdapterPeripheral::factory(), RadioModel::system(), RadioDesk::system());
+  radio_ = std::make_shared<Radio>(PairStore(), name, BluezPeripheral::factory(), RadioModel::system(), RadioDesk::system());
 
   setUpItem();
   showMenu();

@@ -49,14 +49,16 @@ PeripheralFactory BluezPeripheral::factory(BluezSettings settings) {
 }
 
 std::optional<QVersionNumber> BluezPeripheral::installedVersion() {
-  static const std::optional<QVersionNumber> version = []() -> std::optional<QVersionNumber> {
-    const QString out = Process::run(QStringLiteral("/usr/libexec/bluetooth/bluetoothd"),
-                                     {QStringLiteral("--version")}, 5);
-    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("^\\s*(\\d+)\\.(\\d+)")).match(out);
-    if (!match.hasMatch()) return std::nullopt;
-    return QVersionNumber(match.captured(1).toInt(), match.captured(2).toInt());
-  }();
+  // A missing program prints nothing: unknown, so one phone at a time.
+  static const std::optional<QVersionNumber> version = parseVersion(
+      Process::run(QStringLiteral("/usr/libexec/bluetooth/bluetoothd"), {QStringLiteral("--version")}, 5));
   return version;
+}
+
+std::optional<QVersionNumber> BluezPeripheral::parseVersion(const QString& printed) {
+  const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("^\\s*(\\d+)\\.(\\d+)\\s*$")).match(printed);
+  if (!match.hasMatch()) return std::nullopt;
+  return QVersionNumber(match.captured(1).toInt(), match.captured(2).toInt());
 }
 
 bool BluezPeripheral::servesSeveral(const std::optional<QVersionNumber>& version) {

@@ -44,6 +44,8 @@ public:
   static PeripheralFactory factory(BluezSettings settings = {});
   // The version of /usr/libexec/bluetooth/bluetoothd, read once.
   static std::optional<QVersionNumber> installedVersion();
+  // The version in what `bluetoothd --version` prints ("5.66").
+  static std::optional<QVersionNumber> parseVersion(const QString& printed);
   // Whether that version can address one phone among several.
   static bool servesSeveral(const std::optional<QVersionNumber>& version);
 

@@ -191,8 +191,15 @@ TEST_F(StatusItem, ShowsTheMenuWithTheCodeAndQuitsFromIt) {
   EXPECT_FALSE(itemProperty(QStringLiteral("IconPixmap")).isNull());
   EXPECT_EQ(toolTipTitle(), QString());
 
+  // A late status report rebuilds the menu under new ids: click the entry of
+  // the menu as it stands, until the program has gone.
   click(quit.id);
-  ASSERT_TRUE(app_.waitForFinished(30000));
+  ASSERT_TRUE(spinUntil([&] {
+    if (app_.waitForFinished(500)) return true;
+    const Entry now = layout();
+    if (!now.children.empty()) click(now.children.back().id);
+    return false;
+  }, 30));
   EXPECT_EQ(app_.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(app_.exitCode(), 0);
   // Run from a build folder, it never starts itself at login.

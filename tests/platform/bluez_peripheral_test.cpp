@@ -170,3 +170,19 @@ TEST_P(BluezTest, AnswersNoOneButBluetoothd) {
 
 INSTANTIATE_TEST_SUITE_P(Generations, BluezTest, testing::Values(QVersionNumber(5, 66), QVersionNumber(5, 79)),
                          [](const auto& info) { return QStringLiteral("bluez_%1_%2").arg(info.param.majorVersion()).arg(info.param.minorVersion()).toStdString(); });
+
+TEST(BluezVersion, OnlyAKnownVersionFrom576OnServesSeveralPhones) {
+  const std::vector<std::pair<QString, std::optional<QVersionNumber>>> printed = {
+      {QStringLiteral("5.66\n"), QVersionNumber(5, 66)},
+      {QStringLiteral("5.79"), QVersionNumber(5, 79)},
+      {QString(), std::nullopt},
+      {QStringLiteral("bluetoothd: unknown option"), std::nullopt},
+  };
+  for (const auto& [text, version] : printed) EXPECT_EQ(BluezPeripheral::parseVersion(text), version) << text.toStdString();
+
+  EXPECT_FALSE(BluezPeripheral::servesSeveral(std::nullopt));
+  EXPECT_FALSE(BluezPeripheral::servesSeveral(QVersionNumber(5, 66)));
+  EXPECT_FALSE(BluezPeripheral::servesSeveral(QVersionNumber(5, 75)));
+  EXPECT_TRUE(BluezPeripheral::servesSeveral(QVersionNumber(5, 76)));
+  EXPECT_TRUE(BluezPeripheral::servesSeveral(QVersionNumber(6, 0)));
+}
