@@ -46,9 +46,10 @@ bool drain(int fd, const std::function<void(const QByteArray&)>& take) {
 
 }  // namespace
 
-FakeBluez::FakeBluez(QVersionNumber version, QString service)
+FakeBluez::FakeBluez(QVersionNumber version, QString service, QString address)
     : version_(std::move(version)),
       service_(std::move(service)),
+      address_(std::move(address)),
       queue_(std::make_unique<SerialQueue>(QStringLiteral("fake.bluez"))) {
   BluezTypes::registerAll();
   onQueue([this] { context_ = std::make_unique<QObject>(); });
@@ -63,7 +64,8 @@ FakeBluez::~FakeBluez() {
 void FakeBluez::start() {
   onQueue([this] {
     if (bus_) return;
-    bus_ = QDBusConnection::connectToBus(QDBusConnection::SystemBus, connectionName());
+    bus_ = address_.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SystemBus, connectionName())
+                              : QDBusConnection::connectToBus(address_, connectionName());
     inbox_ = new DBusInbox(*queue_, [this](const QDBusMessage& message) { handle(message); });
     inbox_->setParent(context_.get());
     bus_->registerVirtualObject(QStringLiteral("/"), inbox_, QDBusConnection::SubPath);

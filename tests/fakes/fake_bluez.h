@@ -29,7 +29,8 @@ class QSocketNotifier;
 // Phones are numbered from 0 in the order they connect.
 class FakeBluez final {
 public:
-  FakeBluez(QVersionNumber version, QString service);
+  // On the system bus, or on the bus at `address` when one is given.
+  FakeBluez(QVersionNumber version, QString service, QString address = {});
   ~FakeBluez();
   FakeBluez(const FakeBluez&) = delete;
   FakeBluez& operator=(const FakeBluez&) = delete;
@@ -128,6 +129,7 @@ private:
 
   const QVersionNumber version_;
   const QString service_;
+  const QString address_;
 
   // Only touched on the queue.
   std::optional<QDBusConnection> bus_;
