@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -45,6 +46,9 @@ protected:
     fake_ = std::make_unique<FakeBluez>(installed ? *installed : QVersionNumber(5, 66), QStringLiteral("org.bluez"),
                                         address);
     fake_->start();
+    // logind, which tells of the wake after a sleep.
+    login_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("login1")));
+    ASSERT_TRUE(login_->registerService(QStringLiteral("org.freedesktop.login1")));
 
     const QString folder = home_.path() + QStringLiteral("/data/ZantovelBluetooth");
     QDir().mkpath(folder);
@@ -69,6 +73,8 @@ protected:
       app_.waitForFinished(10000);
     }
     fake_.reset();
+    login_.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("login1"));
     if (bus_.state() != QProcess::NotRunning) {
       bus_.kill();
       bus_.waitForFinished(10000);
@@ -89,6 +95,7 @@ protected:
   QTemporaryDir home_;
   QProcess bus_, app_;
   std::unique_ptr<FakeBluez> fake_;
+  std::unique_ptr<QDBusConnection> login_;
 };
 
 TEST_F(BluetoothEndToEnd, PublishesTheServiceAndAdvertisesTheDeviceName) {
@@ -164,6 +171,51 @@ TEST_F(BluetoothEndToEnd, PublishesAgainAfterBluetoothOffAndOnAndARestartOfBluet
   fake_->send(p, hello(kToken), 1);
   ASSERT_TRUE(received(p, 1));
   EXPECT_EQ(fake_->messages(p)[0].value(QLatin1String("t")).toString(), QStringLiteral("ready"));
+}
+
+TEST_F(BluetoothEndToEnd, AfterAWakeItPublishesUnderFreshPathsAndKnowsThePairedPhone) {
+  const int registrations = fake_->registrations();
+  const QString before = fake_->application().firstKey().path().section(QLatin1Char('/'), 0, 2);
+  const int a = phone();
+  fake_->send(a, hello(kToken), 1);
+  ASSERT_TRUE(received(a, 1));
+
+  QDBusMessage wake = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                 QStringLiteral("org.freedesktop.login1.Manager"),
+                                                 QStringLiteral("PrepareForSleep"));
+  wake << false;
+  ASSERT_TRUE(login_->send(wake));
+  ASSERT_TRUE(spinUntil([&] { return fake_->registrations() > registrations && fake_->advertising(); }, 60));
+  EXPECT_NE(fake_->application().firstKey().path().section(QLatin1Char('/'), 0, 2), before);
+
+  // The phone subscribes again and is served as paired, without a new "hello":
+  // its buttons bring the delivery that only paired phones get.
+  ASSERT_TRUE(spinUntil([&] { return !fake_->subscribed(a); }, 30));
+  fake_->subscribe(a);
+  fake_->send(a, {{QStringLiteral("t"), QStringLiteral("buttons")}, {QStringLiteral("items"), QJsonArray()}}, 2);
+  ASSERT_TRUE(spinUntil([&] {
+    for (const QString& kind : kinds(fake_->messages(a)))
+      if (kind == QLatin1String("widgets")) return true;
+    return false;
+  }, 30));
+}
+
+TEST_F(BluetoothEndToEnd, AFloodOfBrokenChunksOnEveryIdLeavesItAnsweringAFreshPhone) {
+  const int a = phone();
+  fake_->send(a, hello(kToken), 1);
+  ASSERT_TRUE(received(a, 1));
+  for (int id = 0; id < 256; ++id) {
+    const char head = static_cast<char>(id);
+    fake_->write(a, QByteArray(1, head) + QByteArray::fromHex("00000300") + "never whole");
+    fake_->write(a, QByteArray(1, head) + QByteArray::fromHex("000000"));
+    fake_->write(a, QByteArray(1, head) + QByteArray::fromHex("05000200") + "index past count");
+  }
+  fake_->hangUp(a);
+
+  const int b = phone();
+  fake_->send(b, hello(QString()), 7);
+  ASSERT_TRUE(received(b, 1));
+  EXPECT_EQ(kinds(fake_->messages(b)), std::vector<QString>{QStringLiteral("needPair")});
 }
 
 }  // namespace
