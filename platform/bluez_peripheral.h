@@ -102,6 +102,7 @@ private:
   void startNotify(const QDBusMessage& message);
   void stopNotify(const QDBusMessage& message);
   Central central(const QString& device, const QVariantMap& options);
+  bool writable(const QUuid& characteristic) const;
 
   // Phones (bluez_peripheral_centrals.cpp).
   void socketSubscriber(const QString& device, int fd);

@@ -131,6 +131,13 @@ void BluezPeripheral::properties(const QDBusMessage& message) {
                                                            : QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
 }
 
+bool BluezPeripheral::writable(const QUuid& characteristic) const {
+  if (!service_) return false;
+  for (const Characteristic& c : service_->characteristics)
+    if (c.uuid == characteristic) return c.properties & (Peripheral::write | Peripheral::writeWithoutResponse);
+  return false;
+}
+
 Peripheral::Central BluezPeripheral::central(const QString& device, const QVariantMap& options) {
   if (options.contains(QStringLiteral("mtu"))) mtu_[device] = options.value(QStringLiteral("mtu")).toInt();
   const auto mtu = mtu_.find(device);
@@ -146,7 +153,9 @@ void BluezPeripheral::writeValue(const QDBusMessage& message) {
   const QVariantList arguments = message.arguments();
   const auto characteristic = std::find_if(characteristicPaths_.begin(), characteristicPaths_.end(),
                                            [&](const auto& entry) { return entry.second == message.path(); });
-  if (arguments.size() < 2 || characteristic == characteristicPaths_.end()) return refuse(message, kNotPermitted);
+  if (arguments.size() < 2 || characteristic == characteristicPaths_.end() || !writable(characteristic->first)) {
+    return refuse(message, kNotPermitted);
+  }
   const QVariantMap options = BluezTypes::options(arguments.at(1));
   const QString device = devicePath(options);
   if (device.isEmpty()) return refuse(message, QStringLiteral("org.bluez.Error.InvalidArguments"));
