@@ -87,7 +87,9 @@ void BluezPeripheral::deviceLeft(const QString& device) {
 void BluezPeripheral::closeSocket(const QString& device) {
   const auto socket = sockets_.find(device);
   if (socket == sockets_.end()) return;
-  delete socket->second.watch;
+  // It may be the notifier whose signal is running now.
+  socket->second.watch->setEnabled(false);
+  socket->second.watch->deleteLater();
   ::close(socket->second.fd);
   sockets_.erase(socket);
 }

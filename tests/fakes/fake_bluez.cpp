@@ -439,7 +439,9 @@ void FakeBluez::endSubscription(Phone& phone) {
   const bool was = phone.subscribed;
   phone.subscribed = false;
   if (phone.watch) {
-    delete phone.watch;
+    // It may be the notifier whose signal is running now.
+    phone.watch->setEnabled(false);
+    phone.watch->deleteLater();
     phone.watch = nullptr;
   }
   if (phone.fd >= 0) {
@@ -451,7 +453,8 @@ void FakeBluez::endSubscription(Phone& phone) {
     if (other.subscribed) return;
   // The last subscriber has gone.
   if (sharedSocket_ >= 0) {
-    delete sharedWatch_;
+    sharedWatch_->setEnabled(false);
+    sharedWatch_->deleteLater();
     sharedWatch_ = nullptr;
     ::close(sharedSocket_);
     sharedSocket_ = -1;
