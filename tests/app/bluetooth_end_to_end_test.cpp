@@ -1,7 +1,9 @@
 #include "app/app_main.h"
 #include "platform/bluez_peripheral.h"
 #include "platform/host_names.h"
+#include "tests/app/status_menu.h"
 #include "tests/fakes/fake_bluez.h"
+#include "tests/fakes/status_notifier_watcher.h"
 #include "tests/support/spin.h"
 
 #include <QCryptographicHash>
@@ -9,6 +11,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -38,10 +41,12 @@ class BluetoothEndToEnd : public testing::Test {
 protected:
   void SetUp() override {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs the test desktop";
-    bus_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
-    ASSERT_TRUE(bus_.waitForStarted(10000));
-    ASSERT_TRUE(spinUntil([&] { return bus_.canReadLine(); }, 30));
-    const QString address = QString::fromUtf8(bus_.readLine()).trimmed();
+    const QString address = startBus(bus_);
+    const QString session = startBus(sessionBus_);
+    ASSERT_FALSE(address.isEmpty());
+    ASSERT_FALSE(session.isEmpty());
+    panel_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(session, QStringLiteral("panel")));
+    ASSERT_TRUE(watcher_.publish(*panel_));
     const auto installed = BluezPeripheral::installedVersion();
     fake_ = std::make_unique<FakeBluez>(installed ? *installed : QVersionNumber(5, 66), QStringLiteral("org.bluez"),
                                         address);
@@ -57,14 +62,37 @@ protected:
     tokens.write("[\"" + QCryptographicHash::hash(kToken.toUtf8(), QCryptographicHash::Sha256).toHex() + "\"]");
     tokens.close();
 
+    QDir().mkpath(home_.path() + QStringLiteral("/data/Zantovel"));
+    QFile language(home_.path() + QStringLiteral("/data/Zantovel/language.txt"));
+    ASSERT_TRUE(language.open(QIODevice::WriteOnly));
+    language.write("de");
+    language.close();
+
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address);
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), session);
     env.insert(QStringLiteral("XDG_DATA_HOME"), home_.path() + QStringLiteral("/data"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.path() + QStringLiteral("/config"));
     app_.setProcessEnvironment(env);
+    launch();
+  }
+
+  void launch() {
     app_.start(QStringLiteral(ZANTOVEL_BINARY), {});
     ASSERT_TRUE(app_.waitForStarted(10000));
     ASSERT_TRUE(spinUntil([&] { return fake_->advertising(); }, 60));
+  }
+
+  static QString startBus(QProcess& bus) {
+    bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+    if (!bus.waitForStarted(10000) || !spinUntil([&] { return bus.canReadLine(); }, 30)) return {};
+    return QString::fromUtf8(bus.readLine()).trimmed();
+  }
+
+  // The status menu, once the program's item has registered with the panel.
+  std::unique_ptr<StatusMenu> menu() {
+    if (!spinUntil([&] { return !watcher_.items().isEmpty(); }, 60)) return nullptr;
+    return std::make_unique<StatusMenu>(*panel_, watcher_.items().last());
   }
 
   void TearDown() override {
@@ -75,9 +103,12 @@ protected:
     fake_.reset();
     login_.reset();
     QDBusConnection::disconnectFromBus(QStringLiteral("login1"));
-    if (bus_.state() != QProcess::NotRunning) {
-      bus_.kill();
-      bus_.waitForFinished(10000);
+    panel_.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("panel"));
+    for (QProcess* bus : {&bus_, &sessionBus_}) {
+      if (bus->state() == QProcess::NotRunning) continue;
+      bus->kill();
+      bus->waitForFinished(10000);
     }
   }
 
@@ -93,9 +124,10 @@ protected:
   }
 
   QTemporaryDir home_;
-  QProcess bus_, app_;
+  QProcess bus_, sessionBus_, app_;
   std::unique_ptr<FakeBluez> fake_;
-  std::unique_ptr<QDBusConnection> login_;
+  std::unique_ptr<QDBusConnection> login_, panel_;
+  StatusNotifierWatcher watcher_;
 };
 
 TEST_F(BluetoothEndToEnd, PublishesTheServiceAndAdvertisesTheDeviceName) {
@@ -118,6 +150,36 @@ TEST_F(BluetoothEndToEnd, PublishesTheServiceAndAdvertisesTheDeviceName) {
             AppMain::deviceName(HostNames::loginName(), HostNames::prettyName()));
   EXPECT_EQ(ad.value(QStringLiteral("ServiceUUIDs")).toStringList(),
             QStringList{QStringLiteral("6f8c2e10-1b4a-4d77-9a31-5c0e7b2d44a1")});
+}
+
+TEST_F(BluetoothEndToEnd, APhonePairsWithTheCodeOfTheMenuAndIsReadyAfterARestart) {
+  auto status = menu();
+  ASSERT_TRUE(status);
+  const StatusMenu::Entry shown = status->showing(QStringLiteral("Bereit über Bluetooth"));
+  ASSERT_GT(shown.children.size(), 2u);
+  ASSERT_EQ(shown.children.front().label(), QStringLiteral("Bereit über Bluetooth"));
+  const QRegularExpressionMatch code =
+      QRegularExpression(QStringLiteral("\\AKoppelcode ([0-9]{6})\\z")).match(shown.children[2].label());
+  ASSERT_TRUE(code.hasMatch()) << shown.children[2].label().toStdString();
+
+  const int p = phone();
+  fake_->send(p, {{QStringLiteral("t"), QStringLiteral("pair")}, {QStringLiteral("code"), code.captured(1)},
+                  {QStringLiteral("phone"), QStringLiteral("p1")}, {QStringLiteral("name"), QStringLiteral("Phone")}}, 1, 20);
+  ASSERT_TRUE(received(p, 1));
+  const QJsonObject paired = fake_->messages(p)[0];
+  ASSERT_EQ(paired.value(QLatin1String("t")).toString(), QStringLiteral("paired"));
+  const QString token = paired.value(QLatin1String("token")).toString();
+  EXPECT_EQ(token.size(), 36);
+
+  // A new run of the program knows the token.
+  app_.kill();
+  ASSERT_TRUE(app_.waitForFinished(10000));
+  ASSERT_TRUE(spinUntil([&] { return !fake_->applicationRegistered() && !fake_->advertising(); }, 30));
+  launch();
+  const int again = phone();
+  fake_->send(again, hello(token), 1);
+  ASSERT_TRUE(received(again, 1));
+  EXPECT_EQ(fake_->messages(again)[0].value(QLatin1String("t")).toString(), QStringLiteral("ready"));
 }
 
 TEST_F(BluetoothEndToEnd, AnUnpairedPhoneIsAskedToPairAndItsSendIsIgnored) {

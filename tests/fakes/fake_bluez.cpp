@@ -5,6 +5,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
 #include <QDBusUnixFileDescriptor>
 #include <QJsonDocument>
 #include <QSocketNotifier>
@@ -70,6 +71,7 @@ void FakeBluez::start() {
     inbox_->setParent(context_.get());
     bus_->registerVirtualObject(QStringLiteral("/"), inbox_, QDBusConnection::SubPath);
     sink_ = new DBusSignalSink([this](const QDBusMessage& message) { signalled(message); }, context_.get());
+    owners_ = new QObject(context_.get());
     bus_->connect(QString(), QString(), kProperties, QStringLiteral("PropertiesChanged"), sink_,
                   SLOT(received(QDBusMessage)));
     bus_->interface()->registerService(service_);
@@ -89,8 +91,11 @@ void FakeBluez::stop() {
     inbox_->close();
     delete inbox_;
     delete sink_;
+    // They hold the connection too; it closes only once they are gone.
+    delete owners_;
     inbox_ = nullptr;
     sink_ = nullptr;
+    owners_ = nullptr;
     bus_.reset();
     QDBusConnection::disconnectFromBus(name);
   });
@@ -271,6 +276,7 @@ void FakeBluez::applicationRead(const QDBusMessage& call, const QString& owner, 
                }
                dropApplication();
                app_ = app;
+               watchOwner(app.owner);
                lastApplication_ = app.objects;
                ++registrations_;
                bus_->send(call.createReply());
@@ -292,6 +298,7 @@ void FakeBluez::registerAdvertisement(const QDBusMessage& message) {
            return;
          }
          ad_ = Ad{owner, path, BluezTypes::options(reply.arguments().at(0))};
+         watchOwner(owner);
          lastAdvertisement_ = ad_->properties;
          ++advertisements_;
          bus_->send(message.createReply());
@@ -310,6 +317,16 @@ void FakeBluez::unregister(const QDBusMessage& message, bool application) {
   }
   bus_->send(known ? message.createReply()
                    : message.createErrorReply(QStringLiteral("org.bluez.Error.DoesNotExist"), QStringLiteral("Does Not Exist")));
+}
+
+// Like bluetoothd, forget what a program registered once it leaves the bus.
+void FakeBluez::watchOwner(const QString& owner) {
+  auto* watcher = new QDBusServiceWatcher(owner, *bus_, QDBusServiceWatcher::WatchForUnregistration, owners_);
+  QObject::connect(watcher, &QDBusServiceWatcher::serviceUnregistered, context_.get(), [this, watcher, owner] {
+    watcher->deleteLater();
+    if (ad_ && ad_->owner == owner) ad_.reset();
+    if (app_ && app_->owner == owner) dropApplication();
+  });
 }
 
 void FakeBluez::dropApplication() {

@@ -126,6 +126,7 @@ private:
   void endSubscription(Phone& phone);
   void disconnectPhone(Phone& phone, bool announce);
   void dropApplication();
+  void watchOwner(const QString& owner);
 
   const QVersionNumber version_;
   const QString service_;
@@ -135,6 +136,7 @@ private:
   std::optional<QDBusConnection> bus_;
   DBusInbox* inbox_ = nullptr;
   DBusSignalSink* sink_ = nullptr;
+  QObject* owners_ = nullptr;  // parent of the watchers of registered programs
   std::unique_ptr<QObject> context_;
   bool adapter_ = true;
   bool powered_ = true;
