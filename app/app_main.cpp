@@ -5,7 +5,7 @@
 #include "platform/host_names.h"
 #include "platform/login_item.h"
 #include "platform/main_queue.h"
-#include "platform/no_adapter_peripheral.h"
+#include "platform/bluez_peripheral.h"
 #include "platform/wake_watch.h"
 
 #include <QCoreApplication>
@@ -71,7 +71,7 @@ void AppMain::applicationDidFinishLaunching() {
   const QString name = deviceName(HostNames::loginName(), HostNames::prettyName());
   RadioModel model = RadioModel::system();
   RadioDesk desk = RadioDesk::system(model.programs);
-  radio_ = std::make_shared<Radio>(PairStore(), name, NoAdapterPeripheral::factory(), std::move(model), std::move(desk));
+  radio_ = std::make_shared<Radio>(PairStore(), name, BluezPeripheral::factory(), std::move(model), std::move(desk));
 
   setUpItem();
   showMenu();

@@ -85,6 +85,8 @@ void Radio::peripheralCentralDidSubscribe(Peripheral& peripheral, const Central&
   centrals_[central.identifier] = central;
   if (std::find(subscribed_.begin(), subscribed_.end(), central.identifier) == subscribed_.end())
     subscribed_.push_back(central.identifier);
+  // Still paired from before a wake: it is no stranger.
+  if (paired_.count(central.identifier)) peripheral.admit(central.identifier);
   reportClients();
 }
 

@@ -38,6 +38,9 @@ QJsonObject sent(const QString& id, bool ok) {
 void Radio::peripheralDidReceiveWrite(Peripheral& peripheral, const std::vector<Peripheral::WriteRequest>& requests) {
   if (!current(peripheral)) return;
   for (const Peripheral::WriteRequest& request : requests) {
+    // The platform reports each write with the phone's current update length.
+    if (const auto known = centrals_.find(request.central.identifier); known != centrals_.end())
+      known->second = request.central;
     if (request.offset != 0) {
       peripheral.respond(request, Peripheral::Result::invalidOffset);
       continue;

@@ -52,6 +52,7 @@ void Radio::hello(const QJsonObject& message, const Central& central) {
     return;
   }
   paired_.insert(central.identifier);
+  if (manager_) manager_->admit(central.identifier);
   notePhone(message, central);
   // The phone may have lost its pictures; the next delivery sends them all.
   if (model_.forgetIcons) model_.forgetIcons(phoneOf(central.identifier));
@@ -81,6 +82,7 @@ void Radio::pair(const QJsonObject& message, const Central& central) {
   strikes_ = 0;
   notePhone(message, central);
   paired_.insert(central.identifier);
+  if (manager_) manager_->admit(central.identifier);
   QJsonObject answer = welcome(QStringLiteral("paired"));
   answer.insert(QStringLiteral("token"), token);
   reply(answer, central);

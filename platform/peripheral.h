@@ -89,6 +89,10 @@ public:
   virtual bool updateValue(const QByteArray& value, const QUuid& characteristic,
                            const std::optional<std::vector<QUuid>>& centrals) = 0;
   virtual void respond(const WriteRequest& request, Result result) = 0;
+  // The link let this central in (it paired or showed its token). A
+  // peripheral that serves one phone at a time stops treating it as a
+  // stranger that may be sent away.
+  virtual void admit(const QUuid& central) { (void)central; }
 };
 
 // Makes a peripheral whose callbacks go to `delegate` on `queue`; called on

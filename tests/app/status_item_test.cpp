@@ -1,3 +1,4 @@
+#include "tests/app/status_menu.h"
 #include "tests/fakes/status_notifier_watcher.h"
 #include "tests/support/spin.h"
 
@@ -21,38 +22,7 @@
 
 namespace {
 
-const QString kItem = QStringLiteral("org.kde.StatusNotifierItem");
-const QString kMenu = QStringLiteral("com.canonical.dbusmenu");
-
-struct Entry {
-  int id = 0;
-  QVariantMap properties;
-  std::vector<Entry> children;
-
-  QString label() const { return properties.value(QStringLiteral("label")).toString(); }
-  bool enabled() const { return properties.value(QStringLiteral("enabled"), true).toBool(); }
-  bool separator() const { return properties.value(QStringLiteral("type")).toString() == QLatin1String("separator"); }
-  const Entry* find(const QString& text) const {
-    for (const Entry& child : children)
-      if (child.label() == text) return &child;
-    return nullptr;
-  }
-};
-
-Entry parse(const QDBusArgument& argument) {
-  Entry entry;
-  argument.beginStructure();
-  argument >> entry.id >> entry.properties;
-  argument.beginArray();
-  while (!argument.atEnd()) {
-    QDBusVariant child;
-    argument >> child;
-    entry.children.push_back(parse(qvariant_cast<QDBusArgument>(child.variant())));
-  }
-  argument.endArray();
-  argument.endStructure();
-  return entry;
-}
+using Entry = StatusMenu::Entry;
 
 // The real program on a session bus of its own with a watcher standing in for
 // the desktop's panel.
@@ -86,6 +56,7 @@ protected:
       app_.kill();
       app_.waitForFinished(10000);
     }
+    menu_.reset();
     connection_.reset();
     QDBusConnection::disconnectFromBus(QStringLiteral("item-test"));
     if (bus_.state() != QProcess::NotRunning) {
@@ -107,20 +78,10 @@ protected:
     else app_.start(binary, {});
     ASSERT_TRUE(app_.waitForStarted(10000));
     ASSERT_TRUE(spinUntil([&] { return !watcher_.items().isEmpty(); }, 60));
-    const QString item = watcher_.items().first();
-    const qsizetype slash = item.indexOf(QLatin1Char('/'));
-    service_ = slash < 0 ? item : item.left(slash);
-    path_ = slash < 0 ? QStringLiteral("/StatusNotifierItem") : item.mid(slash);
+    menu_ = std::make_unique<StatusMenu>(*connection_, watcher_.items().first());
   }
 
-  QVariant itemProperty(const QString& name) {
-    QDBusMessage call = QDBusMessage::createMethodCall(service_, path_, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                       QStringLiteral("Get"));
-    call << kItem << name;
-    const QDBusMessage reply = connection_->call(call);
-    if (reply.type() != QDBusMessage::ReplyMessage) return {};
-    return qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant();
-  }
+  QVariant itemProperty(const QString& name) { return menu_->property(name); }
 
   QString toolTipTitle() {
     const QDBusArgument tip = qvariant_cast<QDBusArgument>(itemProperty(QStringLiteral("ToolTip")));
@@ -141,39 +102,9 @@ protected:
     return title;
   }
 
-  QString menuPath() { return qvariant_cast<QDBusObjectPath>(itemProperty(QStringLiteral("Menu"))).path(); }
-
-  Entry layout() {
-    QDBusMessage call = QDBusMessage::createMethodCall(service_, menuPath(), kMenu, QStringLiteral("GetLayout"));
-    call << 0 << -1 << QStringList();
-    const QDBusMessage reply = connection_->call(call);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2) return {};
-    return parse(qvariant_cast<QDBusArgument>(reply.arguments().at(1)));
-  }
-
-  // The menu once its first line reads `status`.
-  Entry layoutShowing(const QString& status) {
-    Entry menu;
-    spinUntil([&] {
-      menu = layout();
-      return !menu.children.empty() && menu.children.front().label() == status &&
-             menu.children.size() > 2 && !menu.children[2].label().contains(QLatin1String("------"));
-    }, 60);
-    return menu;
-  }
-
-  void aboutToShow(int id) {
-    QDBusMessage about = QDBusMessage::createMethodCall(service_, menuPath(), kMenu, QStringLiteral("AboutToShow"));
-    about << id;
-    connection_->call(about);
-  }
-
-  void click(int id) {
-    aboutToShow(id);
-    QDBusMessage event = QDBusMessage::createMethodCall(service_, menuPath(), kMenu, QStringLiteral("Event"));
-    event << id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
-    connection_->call(event);
-  }
+  Entry layout() { return menu_->layout(); }
+  Entry layoutShowing(const QString& status) { return menu_->showing(status); }
+  void click(int id) { menu_->click(id); }
 
   // Clicks the entry reached through `labels` until `done` holds. Every report
   // rebuilds the menu with new entries, so one read a moment ago may be gone.
@@ -185,7 +116,7 @@ protected:
       for (qsizetype i = 0; entry && i < labels.size(); ++i) {
         entry = entry->find(labels[i]);
         if (entry && i + 1 < labels.size()) {
-          aboutToShow(entry->id);  // a submenu lists its entries once it is about to show
+          menu_->aboutToShow(entry->id);
           menu = layout();
           entry = &menu;
           for (qsizetype j = 0; entry && j <= i; ++j) entry = entry->find(labels[j]);
@@ -202,7 +133,7 @@ protected:
   std::unique_ptr<QDBusConnection> connection_;
   StatusNotifierWatcher watcher_;
   QProcessEnvironment env_;
-  QString service_, path_;
+  std::unique_ptr<StatusMenu> menu_;
 };
 
 TEST_F(StatusItem, ShowsTheMenuWithTheCodeAndQuitsFromIt) {

@@ -1,0 +1,176 @@
+#include "platform/bluez_peripheral.h"
+
+#include "platform/serial_queue.h"
+
+#include <QDBusObjectPath>
+#include <QSocketNotifier>
+
+#include <algorithm>
+
+#include <cerrno>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kCharacteristic = QStringLiteral("org.bluez.GattCharacteristic1");
+
+}  // namespace
+
+void BluezPeripheral::socketSubscriber(const QString& device, int fd) {
+  // A phone that subscribes again replaces its old socket without leaving.
+  closeSocket(device);
+  auto* watch = new QSocketNotifier(fd, QSocketNotifier::Read, context_.get());
+  // bluetoothd never writes to it: readable means it hung up.
+  QObject::connect(watch, &QSocketNotifier::activated, context_.get(), [this, device, fd] {
+    char byte;
+    const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) unsubscribe(device);
+  });
+  sockets_[device] = {fd, watch};
+  delegate_.peripheralCentralDidSubscribe(*this, central(device, {}), notifyCharacteristic_);
+}
+
+void BluezPeripheral::learnedSubscriber(const QString& device) {
+  if (device == owner_ || leaving_.count(device)) return;
+  if (!owner_.isEmpty()) return expel(device);
+  owner_ = device;
+  ownerLetIn_ = false;
+  const std::uint64_t turn = ++turn_;
+  later([this, device, turn] { strangerTimeUp(device, turn); }, settings_.strangerSeconds);
+  delegate_.peripheralCentralDidSubscribe(*this, central(device, {}), notifyCharacteristic_);
+}
+
+void BluezPeripheral::admit(const QUuid& central) {
+  const auto device = devices_.find(central);
+  if (device != devices_.end() && !owner_.isEmpty() && device->second == owner_) ownerLetIn_ = true;
+}
+
+void BluezPeripheral::strangerTimeUp(const QString& device, std::uint64_t turn) {
+  if (device != owner_ || turn != turn_ || ownerLetIn_) return;
+  // Neither paired nor known: the slot goes back to whoever comes next.
+  unsubscribe(device);
+  expel(device);
+}
+
+void BluezPeripheral::expel(const QString& device) {
+  // Sends wait until it is gone: whatever went out now would reach it too.
+  leaving_.insert(device);
+  const std::uint64_t session = session_;
+  call(QDBusMessage::createMethodCall(settings_.service, device, QStringLiteral("org.bluez.Device1"),
+                                      QStringLiteral("Disconnect")),
+       [this, device, session](const QDBusMessage&) {
+         if (session == session_ && leaving_.erase(device)) releaseHold();
+       });
+}
+
+void BluezPeripheral::unsubscribe(QString device) {
+  bool was = false;
+  if (sockets_.count(device)) {
+    closeSocket(device);
+    was = true;
+  }
+  if (device == owner_) {
+    owner_.clear();
+    ++turn_;
+    was = true;
+  }
+  used_.erase(device);
+  if (was) delegate_.peripheralCentralDidUnsubscribe(*this, central(device, {}), notifyCharacteristic_);
+}
+
+void BluezPeripheral::deviceLeft(const QString& device) {
+  if (leaving_.erase(device)) releaseHold();
+  unsubscribe(device);
+}
+
+void BluezPeripheral::closeSocket(const QString& device) {
+  const auto socket = sockets_.find(device);
+  if (socket == sockets_.end()) return;
+  // It may be the notifier whose signal is running now.
+  socket->second.watch->setEnabled(false);
+  socket->second.watch->deleteLater();
+  ::close(socket->second.fd);
+  sockets_.erase(socket);
+}
+
+bool BluezPeripheral::updateValue(const QByteArray& value, const QUuid& characteristic,
+                                  const std::optional<std::vector<QUuid>>& centrals) {
+  if (!characteristicPaths_.count(characteristic)) return false;
+  return several_ ? deliver(value, centrals) : broadcast(value, characteristicPaths_.at(characteristic), centrals);
+}
+
+bool BluezPeripheral::deliver(const QByteArray& value, const std::optional<std::vector<QUuid>>& centrals) {
+  std::vector<QString> targets;
+  if (centrals) {
+    for (const QUuid& id : *centrals) {
+      const auto device = devices_.find(id);
+      if (device != devices_.end() && sockets_.count(device->second)) targets.push_back(device->second);
+    }
+  } else {
+    for (const auto& [device, socket] : sockets_) targets.push_back(device);
+  }
+  // Nobody to reach: the value is gone, as with a phone that has left.
+  if (targets.empty()) return true;
+  if (!takeBudget(targets)) return false;
+  for (const QString& device : targets) {
+    const ssize_t n = ::send(sockets_.at(device).fd, value.constData(), static_cast<size_t>(value.size()),
+                             MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && targets.size() == 1) {
+      --used_[device];
+      wanting_ = true;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool BluezPeripheral::broadcast(const QByteArray& value, const QString& path,
+                                const std::optional<std::vector<QUuid>>& centrals) {
+  // Hold everything while a further subscriber is on its way out, and until
+  // bluetoothd has started notifying the one served.
+  if (!leaving_.empty() || (!owner_.isEmpty() && !notifying_)) {
+    wanting_ = true;
+    return false;
+  }
+  if (owner_.isEmpty()) return true;
+  if (centrals) {
+    const QUuid owner = central(owner_, {}).identifier;
+    if (std::find(centrals->begin(), centrals->end(), owner) == centrals->end()) return true;
+  }
+  if (!takeBudget({owner_})) return false;
+  QDBusMessage signal = QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                   QStringLiteral("PropertiesChanged"));
+  signal << kCharacteristic << QVariantMap{{QStringLiteral("Value"), value}} << QStringList();
+  bus_.send(signal);
+  return true;
+}
+
+bool BluezPeripheral::takeBudget(const std::vector<QString>& devices) {
+  for (const QString& device : devices) {
+    if (used_[device] >= settings_.budget) {
+      wanting_ = true;
+      return false;
+    }
+  }
+  for (const QString& device : devices) ++used_[device];
+  if (!refillQueued_) {
+    refillQueued_ = true;
+    later([this] { refill(); }, settings_.refillSeconds);
+  }
+  return true;
+}
+
+void BluezPeripheral::refill() {
+  refillQueued_ = false;
+  used_.clear();
+  if (!wanting_) return;
+  wanting_ = false;
+  delegate_.peripheralIsReadyToUpdateSubscribers(*this);
+}
+
+void BluezPeripheral::releaseHold() {
+  if (!leaving_.empty() || !wanting_) return;
+  wanting_ = false;
+  delegate_.peripheralIsReadyToUpdateSubscribers(*this);
+}

@@ -1,0 +1,25 @@
+#include "platform/bluez_types.h"
+
+#include <QDBusArgument>
+#include <QDBusMetaType>
+
+#include <mutex>
+
+void BluezTypes::registerAll() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    qDBusRegisterMetaType<DBusInterfaces>();
+    qDBusRegisterMetaType<DBusManagedObjects>();
+  });
+}
+
+QVariantMap BluezTypes::options(const QVariant& argument) {
+  if (argument.canConvert<QDBusArgument>()) return qdbus_cast<QVariantMap>(argument.value<QDBusArgument>());
+  return argument.toMap();
+}
+
+DBusManagedObjects BluezTypes::managedObjects(const QVariant& argument) {
+  registerAll();
+  if (argument.canConvert<QDBusArgument>()) return qdbus_cast<DBusManagedObjects>(argument.value<QDBusArgument>());
+  return argument.value<DBusManagedObjects>();
+}
