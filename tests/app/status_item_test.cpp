@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -160,13 +162,39 @@ protected:
     return menu;
   }
 
-  void click(int id) {
+  void aboutToShow(int id) {
     QDBusMessage about = QDBusMessage::createMethodCall(service_, menuPath(), kMenu, QStringLiteral("AboutToShow"));
     about << id;
     connection_->call(about);
+  }
+
+  void click(int id) {
+    aboutToShow(id);
     QDBusMessage event = QDBusMessage::createMethodCall(service_, menuPath(), kMenu, QStringLiteral("Event"));
     event << id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
     connection_->call(event);
+  }
+
+  // Clicks the entry reached through `labels` until `done` holds. Every report
+  // rebuilds the menu with new entries, so one read a moment ago may be gone.
+  bool clickUntil(const QStringList& labels, const std::function<bool()>& done) {
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+      Entry menu = layout();
+      const Entry* entry = &menu;
+      for (qsizetype i = 0; entry && i < labels.size(); ++i) {
+        entry = entry->find(labels[i]);
+        if (entry && i + 1 < labels.size()) {
+          aboutToShow(entry->id);  // a submenu lists its entries once it is about to show
+          menu = layout();
+          entry = &menu;
+          for (qsizetype j = 0; entry && j <= i; ++j) entry = entry->find(labels[j]);
+        }
+      }
+      if (entry) click(entry->id);
+      if (spinUntil(done, 1)) return true;
+    }
+    return false;
   }
 
   QTemporaryDir home_;
@@ -201,8 +229,7 @@ TEST_F(StatusItem, ShowsTheMenuWithTheCodeAndQuitsFromIt) {
   EXPECT_FALSE(itemProperty(QStringLiteral("IconPixmap")).isNull());
   EXPECT_EQ(toolTipTitle(), QString());
 
-  click(quit.id);
-  ASSERT_TRUE(app_.waitForFinished(30000));
+  ASSERT_TRUE(clickUntil({"Beenden"}, [&] { return app_.state() == QProcess::NotRunning; }));
   EXPECT_EQ(app_.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(app_.exitCode(), 0);
   // Run from a build folder, it never starts itself at login.
@@ -213,12 +240,11 @@ TEST_F(StatusItem, ANewCodeReplacesTheShownOne) {
   launch();
   const Entry menu = layoutShowing(QStringLiteral("Bluetooth wird gestartet"));
   const QString first = menu.children.at(2).label();
-  click(menu.children.at(3).id);
   Entry renewed;
-  ASSERT_TRUE(spinUntil([&] {
+  ASSERT_TRUE(clickUntil({"Code erneuern"}, [&] {
     renewed = layout();
     return renewed.children.size() > 2 && renewed.children[2].label() != first;
-  }, 60));
+  }));
   const QRegularExpression codeLine(QStringLiteral("\\AKoppelcode [0-9]{6}\\z"));
   EXPECT_TRUE(codeLine.match(renewed.children[2].label()).hasMatch());
 }
@@ -226,15 +252,11 @@ TEST_F(StatusItem, ANewCodeReplacesTheShownOne) {
 TEST_F(StatusItem, ChoosingALanguageRebuildsTheMenu) {
   launch();
   const Entry menu = layoutShowing(QStringLiteral("Bluetooth wird gestartet"));
-  const Entry* languages = menu.find(QStringLiteral("Sprache"));
-  ASSERT_NE(languages, nullptr);
-  click(languages->id);
-  const Entry opened = layout();
-  const Entry* shown = opened.find(QStringLiteral("Sprache"));
-  ASSERT_NE(shown, nullptr);
-  const Entry* english = shown->find(QStringLiteral("English"));
-  ASSERT_NE(english, nullptr);
-  click(english->id);
+  ASSERT_NE(menu.find(QStringLiteral("Sprache")), nullptr);
+  ASSERT_TRUE(clickUntil({"Sprache", "English"}, [&] {
+    const Entry now = layout();
+    return !now.children.empty() && now.children.front().label() == QLatin1String("Starting Bluetooth");
+  }));
   const Entry translated = layoutShowing(QStringLiteral("Starting Bluetooth"));
   ASSERT_EQ(translated.children.size(), 12u);
   EXPECT_TRUE(translated.children[2].label().startsWith(QLatin1String("Pairing code ")));
