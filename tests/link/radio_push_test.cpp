@@ -41,6 +41,13 @@ protected:
     RadioTest::SetUp();
   }
 
+  // Pairs while the ticks go on: a tick may follow the answer at once.
+  void pair(const Central& phone) {
+    world->subscribe(phone);
+    say(phone, msg({{"t", "pair"}, {"code", code()}, {"name", "Anna"}}));
+    ASSERT_TRUE(spinUntil([&] { return count(kinds(phone), "paired") == 1; }));
+  }
+
   void waitForStats(const Central& phone, std::size_t more) {
     const std::size_t seen = count(kinds(phone), "stats");
     ASSERT_TRUE(spinUntil([&] { return count(kinds(phone), "stats") >= seen + more; }));
@@ -63,7 +70,7 @@ TEST_F(PushTest, TheFirstTickRunsAsTheLinkIsMadeWithoutAnyPhone) {
 TEST_F(PushTest, EachTickArmsTheNextAndOnlyPairedPhonesHearThem) {
   world->subscribe(b);  // listening, never paired
   ASSERT_TRUE(spinUntil([&] { return *counted.ticks >= 3; }));
-  pairPhone(a);
+  pair(a);
   waitForStats(a, 3);
   settle();
   EXPECT_TRUE(heard(b).empty());
@@ -76,8 +83,8 @@ TEST_F(PushTest, EachTickArmsTheNextAndOnlyPairedPhonesHearThem) {
 }
 
 TEST_F(PushTest, MediaFollowsStatsOnlyWhileSomethingPlays) {
-  pairPhone(a);
-  pairPhone(b);
+  pair(a);
+  pair(b);
   waitForStats(b, 2);
   EXPECT_EQ(count(kinds(a), "media"), 0u);
   *counted.playing = true;
@@ -101,7 +108,7 @@ TEST_F(PushTest, MediaFollowsStatsOnlyWhileSomethingPlays) {
 }
 
 TEST_F(PushTest, APhoneStillPairedHearsTicksAsSoonAsItSubscribesAfterAWake) {
-  pairPhone(a);
+  pair(a);
   waitForStats(a, 1);
   radio->wake();
   waitFor(QStringLiteral("sichtbar"), 2);
@@ -112,7 +119,7 @@ TEST_F(PushTest, APhoneStillPairedHearsTicksAsSoonAsItSubscribesAfterAWake) {
 
 // The real samplers on a fixture tree and a stand-in playerctl; the cover
 // search goes to a local server that knows nothing.
-class RealPushTest : public RadioTest {
+class RealPushTest : public PushTest {
 protected:
   void SetUp() override {
     ASSERT_TRUE(home_.isValid());
@@ -131,7 +138,7 @@ protected:
     places.self = 999999;
     push = RadioPush::sampling(places);
     push.period = 0.05;
-    RadioTest::SetUp();
+    RadioTest::SetUp();  // not the counted pushes
   }
   void TearDown() override {
     RadioTest::TearDown();
@@ -145,7 +152,7 @@ protected:
 };
 
 TEST_F(RealPushTest, APairedPhoneHearsTheMachineAndThePlayer) {
-  pairPhone(a);
+  pair(a);
   ASSERT_TRUE(spinUntil([&] { return count(kinds(a), "stats") >= 2; }));
   EXPECT_EQ(count(kinds(a), "media"), 0u);
 
