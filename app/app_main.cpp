@@ -71,7 +71,8 @@ void AppMain::applicationDidFinishLaunching() {
   const QString name = deviceName(HostNames::loginName(), HostNames::prettyName());
   RadioModel model = RadioModel::system();
   RadioDesk desk = RadioDesk::system(model.programs);
-  radio_ = std::make_shared<Radio>(PairStore(), name, BluezPeripheral::factory(), std::move(model), std::move(desk));
+  radio_ = std::make_shared<Radio>(PairStore(), name, BluezPeripheral::factory(), std::move(model), std::move(desk),
+                                    RadioPush::system());
 
   setUpItem();
   showMenu();

@@ -4,13 +4,18 @@
 
 #include <algorithm>
 
-Radio::Radio(PairStore store, QString name, PeripheralFactory peripherals, RadioModel model, RadioDesk desk)
+Radio::Radio(PairStore store, QString name, PeripheralFactory peripherals, RadioModel model, RadioDesk desk,
+             RadioPush push)
     : store_(std::move(store)),
       name_(std::move(name)),
       peripherals_(std::move(peripherals)),
       model_(std::move(model)),
       desk_(std::move(desk)),
-      code_(drawCode()) {}
+      push_(std::move(push)),
+      code_(drawCode()) {
+  // The ticks run from here to the end of the process, with or without phones.
+  queue_.async([this] { pushStats(); });
+}
 
 Radio::~Radio() {
   // The peripheral goes on the queue its callbacks use, before the queue stops.

@@ -5,6 +5,7 @@
 #include "link/reassembly.h"
 #include "platform/peripheral.h"
 #include "platform/serial_queue.h"
+#include "status/machine.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -58,6 +59,22 @@ struct RadioModel {
   static RadioModel system();
 };
 
+// What the push tick sends every paired phone, read on the link's queue. An
+// unset member sends nothing of its kind; the tick runs all the same.
+struct RadioPush {
+  std::function<QJsonObject()> stats;
+  // Absent while no player reports a track.
+  std::function<std::optional<QJsonObject>()> media;
+  // Seconds from the end of one tick to the start of the next.
+  double period = 2.0;
+
+  // The samplers of `places` (one Machine, used on the link's queue only) and
+  // what the media players report.
+  static RadioPush sampling(Machine::Places places);
+  // The running system's.
+  static RadioPush system();
+};
+
 // The Bluetooth link: publishes the service, pairs phones, takes their
 // messages apart and answers them, and sends the button grid with its
 // pictures. Everything it owns is touched on its queue "zantovel.bluetooth"
@@ -67,7 +84,8 @@ class Radio final : public Peripheral::Delegate, public std::enable_shared_from_
 public:
   using Central = Peripheral::Central;
 
-  Radio(PairStore store, QString name, PeripheralFactory peripherals, RadioModel model = {}, RadioDesk desk = {});
+  Radio(PairStore store, QString name, PeripheralFactory peripherals, RadioModel model = {}, RadioDesk desk = {},
+        RadioPush push = {});
   ~Radio() override;
   Radio(const Radio&) = delete;
   Radio& operator=(const Radio&) = delete;
@@ -138,12 +156,16 @@ private:
   void deliverIcon(int generation);
   std::vector<Central> pairedCentrals() const;
 
+  // The push tick.
+  void pushStats();
+
   // Fixed at construction.
   PairStore store_;
   const QString name_;
   const PeripheralFactory peripherals_;
   const RadioModel model_;
   const RadioDesk desk_;
+  const RadioPush push_;
 
   // Owned by the link's queue.
   std::unique_ptr<Peripheral> manager_;

@@ -181,14 +181,18 @@ void NowPlaying::Private::ensureCover(const QString& title, const QString& artis
     m.jpeg.reset();
     m.pending = true;
   }
-  std::thread([key = key, title = title, artist = artist, artUrl = artUrl]() mutable {
+  // The words get text of their own: shared with the caller's reading, the
+  // last of them could be let go on either thread, through reference counts
+  // the race checker does not see inside Qt.
+  const auto own = [](const QString& text) { return QString(text.constData(), text.size()); };
+  std::thread([key = key, title = own(title), artist = own(artist), artUrl = own(artUrl)]() mutable {
     std::optional<QByteArray> result = fetchCover(title, artist, artUrl);
     Memory& m = memory();
     std::lock_guard guard(m.lock);
     m.pending = false;
     if (m.key == key) m.jpeg = std::move(result).value_or(QByteArray());
-    // These copies share their text with the memory's; letting them go under
-    // the lock orders their last use before the next change of the memory.
+    // The key shares its text with the memory's; letting it go under the
+    // lock orders its last use before the next change of the memory.
     key = title = artist = artUrl = QString();
     result.reset();
   }).detach();

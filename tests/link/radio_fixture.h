@@ -113,7 +113,7 @@ protected:
   void make(MemoryBluetooth::State initial = MemoryBluetooth::State::poweredOn) {
     radio.reset();
     world = std::make_unique<MemoryBluetooth>(initial);
-    radio = std::make_shared<Radio>(PairStore(), QStringLiteral("Desk"), world->factory(), model.hooks(), desk.hooks());
+    radio = std::make_shared<Radio>(PairStore(), QStringLiteral("Desk"), world->factory(), model.hooks(), desk.hooks(), push);
     radio->onCodeChange = [this](const QString& code) { add(&Reports::codes, code); };
     radio->onClientsChange = [this](int count) { add(&Reports::clients, count); };
     radio->onPhoneChange = [this](const QString& title) { add(&Reports::titles, title); };
@@ -189,6 +189,7 @@ protected:
   DataHome home;
   FakeModel model;
   FakeDesk desk;
+  RadioPush push;  // set before make()
   Reports reports;
   int offers = 0;  // main thread
   std::unique_ptr<MemoryBluetooth> world;

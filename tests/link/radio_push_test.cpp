@@ -1,0 +1,176 @@
+#include "tests/link/radio_fixture.h"
+
+#include "platform/players.h"
+#include "status/now_playing_testing.h"
+#include "tests/fakes/fake_http_server.h"
+#include "tests/fakes/fake_playerctl.h"
+
+#include <QTemporaryDir>
+
+#include <atomic>
+
+namespace {
+
+// Pushes that count themselves; "media" only while `playing`.
+struct Counted {
+  std::shared_ptr<std::atomic<int>> ticks = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<bool>> playing = std::make_shared<std::atomic<bool>>(false);
+
+  RadioPush hooks(double period) const {
+    RadioPush push;
+    push.period = period;
+    push.stats = [ticks = ticks] {
+      return QJsonObject{{QStringLiteral("t"), QStringLiteral("stats")}, {QStringLiteral("n"), ++*ticks}};
+    };
+    push.media = [playing = playing]() -> std::optional<QJsonObject> {
+      if (!*playing) return std::nullopt;
+      return QJsonObject{{QStringLiteral("t"), QStringLiteral("media")}};
+    };
+    return push;
+  }
+};
+
+std::size_t count(const std::vector<QString>& kinds, const char* kind) {
+  return std::count(kinds.begin(), kinds.end(), QString::fromLatin1(kind));
+}
+
+class PushTest : public RadioTest {
+protected:
+  void SetUp() override {
+    push = counted.hooks(0.02);
+    RadioTest::SetUp();
+  }
+
+  // Pairs while the ticks go on: a tick may follow the answer at once.
+  void pair(const Central& phone) {
+    world->subscribe(phone);
+    say(phone, msg({{"t", "pair"}, {"code", code()}, {"name", "Anna"}}));
+    ASSERT_TRUE(spinUntil([&] { return count(kinds(phone), "paired") == 1; }));
+  }
+
+  void waitForStats(const Central& phone, std::size_t more) {
+    const std::size_t seen = count(kinds(phone), "stats");
+    ASSERT_TRUE(spinUntil([&] { return count(kinds(phone), "stats") >= seen + more; }));
+  }
+
+  Counted counted;
+};
+
+TEST_F(PushTest, TheFirstTickRunsAsTheLinkIsMadeWithoutAnyPhone) {
+  Counted lone;
+  MemoryBluetooth quiet;
+  auto link = std::make_shared<Radio>(PairStore(), QStringLiteral("Desk"), quiet.factory(), RadioModel{},
+                                      RadioDesk{}, lone.hooks(2.0));
+  // Not even started: the samplers run all the same.
+  ASSERT_TRUE(spinUntil([&] { return *lone.ticks >= 1; }));
+  link.reset();
+  EXPECT_TRUE(quiet.notifications().empty());
+}
+
+TEST_F(PushTest, EachTickArmsTheNextAndOnlyPairedPhonesHearThem) {
+  world->subscribe(b);  // listening, never paired
+  ASSERT_TRUE(spinUntil([&] { return *counted.ticks >= 3; }));
+  pair(a);
+  waitForStats(a, 3);
+  settle();
+  EXPECT_TRUE(heard(b).empty());
+  const auto got = heard(a);
+  ASSERT_GE(got.size(), 4u);
+  EXPECT_EQ(got.front().value("t"), QStringLiteral("paired"));
+  // Every tick sends fresh readings.
+  for (std::size_t i = 2; i < got.size(); ++i)
+    EXPECT_GT(got[i].value("n").toInt(), got[i - 1].value("n").toInt());
+}
+
+TEST_F(PushTest, MediaFollowsStatsOnlyWhileSomethingPlays) {
+  pair(a);
+  pair(b);
+  waitForStats(b, 2);
+  EXPECT_EQ(count(kinds(a), "media"), 0u);
+  *counted.playing = true;
+  ASSERT_TRUE(spinUntil([&] { return count(kinds(b), "media") >= 2; }));
+  *counted.playing = false;
+  const auto media = count(kinds(a), "media");
+  waitForStats(a, 3);
+  settle();
+  // At most the tick that was under way when the player stopped.
+  EXPECT_LE(count(kinds(a), "media"), media + 1);
+  for (const Central& phone : {a, b}) {
+    const auto k = kinds(phone);
+    ASSERT_FALSE(k.empty());
+    EXPECT_EQ(k.front(), QStringLiteral("paired"));
+    for (std::size_t i = 1; i < k.size(); ++i) {
+      if (k[i] == QLatin1String("media")) {
+        EXPECT_EQ(k[i - 1], QStringLiteral("stats")) << i;
+      }
+    }
+  }
+}
+
+TEST_F(PushTest, APhoneStillPairedHearsTicksAsSoonAsItSubscribesAfterAWake) {
+  pair(a);
+  waitForStats(a, 1);
+  radio->wake();
+  waitFor(QStringLiteral("sichtbar"), 2);
+  world->subscribe(a);
+  waitForStats(a, 2);
+  EXPECT_EQ(count(kinds(a), "paired"), 1u);
+}
+
+// The real samplers on a fixture tree and a stand-in playerctl; the cover
+// search goes to a local server that knows nothing.
+class RealPushTest : public PushTest {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(home_.isValid());
+    ASSERT_FALSE(server_.origin().isEmpty());
+    Players::useBus(std::nullopt);
+    NowPlaying::Testing::reset();
+    NowPlaying::Testing::setTool(tool_.path());
+    NowPlaying::Testing::setServices(server_.origin(), server_.origin(), server_.origin());
+    Machine::Places places;
+    places.proc = QStringLiteral(ZANTOVEL_STATUS_FIXTURES "/desktop/proc");
+    places.sys = QStringLiteral(ZANTOVEL_STATUS_FIXTURES "/desktop/sys");
+    places.home = home_.path();
+    places.nvidiaSmi = {};
+    places.ping = home_.filePath(QStringLiteral("no-ping"));
+    places.pingTarget = QStringLiteral("127.0.0.1");
+    places.self = 999999;
+    push = RadioPush::sampling(places);
+    push.period = 0.05;
+    RadioTest::SetUp();  // not the counted pushes
+  }
+  void TearDown() override {
+    RadioTest::TearDown();
+    EXPECT_TRUE(spinUntil([] { return !NowPlaying::Testing::coverPending(); }, 60));
+    Players::useBus(QString());
+  }
+
+  QTemporaryDir home_;
+  FakePlayerctl tool_;
+  FakeHttpServer server_{[](const FakeHttpServer::Request&) { return FakeHttpServer::Reply{404, {}, false}; }};
+};
+
+TEST_F(RealPushTest, APairedPhoneHearsTheMachineAndThePlayer) {
+  pair(a);
+  ASSERT_TRUE(spinUntil([&] { return count(kinds(a), "stats") >= 2; }));
+  EXPECT_EQ(count(kinds(a), "media"), 0u);
+
+  const auto got = heard(a);
+  const auto stats = std::find_if(got.rbegin(), got.rend(), [](const QJsonObject& m) { return m.value("t") == "stats"; });
+  for (const char* key : {"cpu", "mem", "disk", "procs", "netDn", "netUp"}) EXPECT_TRUE(stats->contains(key)) << key;
+  EXPECT_EQ(stats->value("memT").toDouble(), 16318088.0 * 1024);
+  EXPECT_FALSE(stats->contains("netMs"));  // no ping answered
+  EXPECT_FALSE(stats->value("procs").toArray().isEmpty());
+
+  tool_.print({QStringLiteral("Playing"), QStringLiteral("spotify"), 30'250'000, 200'000'000, QStringLiteral("Song"),
+               QStringLiteral("Band"), {}, {}});
+  ASSERT_TRUE(spinUntil([&] { return count(kinds(a), "media") >= 1; }));
+  const auto now = heard(a);
+  const auto media = std::find_if(now.begin(), now.end(), [](const QJsonObject& m) { return m.value("t") == "media"; });
+  EXPECT_EQ(media->value("title"), QStringLiteral("Song"));
+  EXPECT_EQ(media->value("artist"), QStringLiteral("Band"));
+  EXPECT_EQ(std::prev(media)->value("t"), QStringLiteral("stats"));
+}
+
+}  // namespace
