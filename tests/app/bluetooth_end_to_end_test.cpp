@@ -4,6 +4,7 @@
 #include "tests/app/status_menu.h"
 #include "tests/fakes/fake_bluez.h"
 #include "tests/fakes/status_notifier_watcher.h"
+#include "tests/support/offline.h"
 #include "tests/support/spin.h"
 
 #include <QCryptographicHash>
@@ -41,6 +42,7 @@ class BluetoothEndToEnd : public testing::Test {
 protected:
   void SetUp() override {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs the test desktop";
+    if (!offlineAvailable()) GTEST_SKIP() << "needs a network namespace of its own";
     const QString address = startBus(bus_);
     const QString session = startBus(sessionBus_);
     ASSERT_FALSE(address.isEmpty());
@@ -78,7 +80,7 @@ protected:
   }
 
   void launch() {
-    app_.start(QStringLiteral(ZANTOVEL_BINARY), {});
+    startOffline(app_, QStringLiteral(ZANTOVEL_BINARY));
     ASSERT_TRUE(app_.waitForStarted(10000));
     ASSERT_TRUE(spinUntil([&] { return fake_->advertising(); }, 60));
   }

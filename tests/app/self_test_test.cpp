@@ -1,4 +1,5 @@
 #include "app/self_test.h"
+#include "tests/support/offline.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -76,8 +77,9 @@ namespace {
 // keeps running with no window open.
 TEST(ApplicationBinary, RunsItsEventLoopSilently) {
   if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs the test desktop";
+  if (!offlineAvailable()) GTEST_SKIP() << "needs a network namespace of its own";
   QProcess process;
-  process.start(QStringLiteral(ZANTOVEL_BINARY), {});
+  startOffline(process, QStringLiteral(ZANTOVEL_BINARY));
   ASSERT_TRUE(process.waitForStarted(10000));
   EXPECT_FALSE(process.waitForFinished(1500));
   process.terminate();

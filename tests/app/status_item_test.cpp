@@ -1,5 +1,6 @@
 #include "tests/app/status_menu.h"
 #include "tests/fakes/status_notifier_watcher.h"
+#include "tests/support/offline.h"
 #include "tests/support/spin.h"
 
 #include <QDBusArgument>
@@ -30,6 +31,7 @@ class StatusItem : public testing::Test {
 protected:
   void SetUp() override {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs the test desktop";
+    if (!offlineAvailable()) GTEST_SKIP() << "needs a network namespace of its own";
     bus_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
     ASSERT_TRUE(bus_.waitForStarted(10000));
     ASSERT_TRUE(spinUntil([&] { return bus_.canReadLine(); }, 30));
@@ -65,17 +67,9 @@ protected:
     }
   }
 
-  // Without a network of its own where the machine allows it: the program
-  // needs none, and must reach nothing but the buses and the display.
-  static bool offline() {
-    static const bool usable = QProcess::execute(QStringLiteral("unshare"), {"-rn", "true"}) == 0;
-    return usable;
-  }
-
   void launch(const QString& binary = QStringLiteral(ZANTOVEL_BINARY)) {
     app_.setProcessEnvironment(env_);
-    if (offline()) app_.start(QStringLiteral("unshare"), {"-rn", binary});
-    else app_.start(binary, {});
+    startOffline(app_, binary);
     ASSERT_TRUE(app_.waitForStarted(10000));
     ASSERT_TRUE(spinUntil([&] { return !watcher_.items().isEmpty(); }, 60));
     menu_ = std::make_unique<StatusMenu>(*connection_, watcher_.items().first());
