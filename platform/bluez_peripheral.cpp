@@ -17,12 +17,8 @@
 
 namespace {
 
-const QString kObjectManager = QStringLiteral("org.freedesktop.DBus.ObjectManager");
-const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
-const QString kAdapter = QStringLiteral("org.bluez.Adapter1");
-const QString kGattManager = QStringLiteral("org.bluez.GattManager1");
-const QString kAdvertisingManager = QStringLiteral("org.bluez.LEAdvertisingManager1");
-const QString kDevice = QStringLiteral("org.bluez.Device1");
+using namespace BluezNames;
+
 const QString kAlreadyExists = QStringLiteral("org.bluez.Error.AlreadyExists");
 
 // Every peripheral of this process publishes under paths of its own, so that

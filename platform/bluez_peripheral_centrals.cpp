@@ -1,4 +1,5 @@
 #include "platform/bluez_peripheral.h"
+#include "platform/bluez_types.h"
 
 #include "platform/serial_queue.h"
 
@@ -13,7 +14,8 @@
 
 namespace {
 
-const QString kCharacteristic = QStringLiteral("org.bluez.GattCharacteristic1");
+using namespace BluezNames;
+
 
 }  // namespace
 

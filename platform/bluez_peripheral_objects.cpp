@@ -11,11 +11,8 @@
 
 namespace {
 
-const QString kObjectManager = QStringLiteral("org.freedesktop.DBus.ObjectManager");
-const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
-const QString kService = QStringLiteral("org.bluez.GattService1");
-const QString kCharacteristic = QStringLiteral("org.bluez.GattCharacteristic1");
-const QString kAdvertisement = QStringLiteral("org.bluez.LEAdvertisement1");
+using namespace BluezNames;
+
 const QString kNotSupported = QStringLiteral("org.bluez.Error.NotSupported");
 const QString kNotPermitted = QStringLiteral("org.bluez.Error.NotPermitted");
 

@@ -18,14 +18,8 @@
 
 namespace {
 
-const QString kObjectManager = QStringLiteral("org.freedesktop.DBus.ObjectManager");
-const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
-const QString kAdapter = QStringLiteral("org.bluez.Adapter1");
-const QString kGattManager = QStringLiteral("org.bluez.GattManager1");
-const QString kAdvertisingManager = QStringLiteral("org.bluez.LEAdvertisingManager1");
-const QString kDevice = QStringLiteral("org.bluez.Device1");
-const QString kCharacteristic = QStringLiteral("org.bluez.GattCharacteristic1");
-const QString kAdvertisement = QStringLiteral("org.bluez.LEAdvertisement1");
+using namespace BluezNames;
+
 
 bool failed(const QDBusMessage& reply) { return reply.type() != QDBusMessage::ReplyMessage; }
 
