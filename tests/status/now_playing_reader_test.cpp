@@ -36,6 +36,14 @@ QImage solid(int w, int h, QColor color) {
   return image;
 }
 
+// A small red PNG in `dir`, as a player's local artwork; empty when it cannot be written.
+QString writeCover(const QTemporaryDir& dir) {
+  const QString file = dir.filePath(QStringLiteral("cover.png"));
+  QFile out(file);
+  if (!out.open(QIODevice::WriteOnly) || out.write(png(solid(50, 50, Qt::red))) < 0) return {};
+  return file;
+}
+
 // Colours survive JPEG only roughly.
 bool near(QRgb pixel, QColor want) {
   return std::abs(qRed(pixel) - want.red()) < 40 && std::abs(qGreen(pixel) - want.green()) < 40 &&
@@ -174,11 +182,8 @@ TEST_F(NowPlayingTool, ItsAnswerIsFinalEvenWhenItHangs) {
 
 TEST_F(NowPlayingTool, RendersALocalArtworkFileAndLeavesARemoteOneToTheLookup) {
   QTemporaryDir dir;
-  const QString file = dir.filePath(QStringLiteral("cover.png"));
-  QFile out(file);
-  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-  out.write(png(solid(50, 50, Qt::red)));
-  out.close();
+  const QString file = writeCover(dir);
+  ASSERT_FALSE(file.isEmpty());
 
   FakePlayerctl::Line line{QStringLiteral("Playing"), QStringLiteral("mpv"), 0, 0, QStringLiteral("Song"), {}, {},
                            QUrl::fromLocalFile(file).toString()};
@@ -318,11 +323,8 @@ TEST_F(NowPlayingBus, WithTheToolInstalledItsAnswerIsFinal) {
 
 TEST_F(NowPlayingBus, ThePlayersAddArtworkTheToolDidNotGiveForTheSameTrack) {
   QTemporaryDir dir;
-  const QString file = dir.filePath(QStringLiteral("cover.png"));
-  QFile out(file);
-  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-  out.write(png(solid(50, 50, Qt::red)));
-  out.close();
+  const QString file = writeCover(dir);
+  ASSERT_FALSE(file.isEmpty());
   auto state = track("Playing", "Song");
   state.artUrl = QUrl::fromLocalFile(file).toString();
   const auto mpris = player(QStringLiteral("spotify"), state);
