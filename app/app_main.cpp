@@ -1,6 +1,6 @@
 #include "app/app_main.h"
 
-#include "app/tongue.h"
+#include "language/tongue.h"
 #include "link/radio.h"
 #include "platform/host_names.h"
 #include "platform/login_item.h"

@@ -1,7 +1,7 @@
 #include "app/app_main.h"
 
-#include "app/language_menu.h"
-#include "app/tongue.h"
+#include "language/language_menu.h"
+#include "language/tongue.h"
 #include "link/radio.h"
 #include "platform/accessibility.h"
 #include "platform/desktop_settings.h"

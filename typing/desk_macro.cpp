@@ -1,6 +1,6 @@
 #include "typing/desk_macro.h"
 
-#include "app/tongue.h"
+#include "language/tongue.h"
 #include "platform/icon_theme.h"
 #include "platform/jpeg.h"
 #include "platform/media_keys.h"

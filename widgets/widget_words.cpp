@@ -1,6 +1,6 @@
 #include "widgets/widget_words.h"
 
-#include "app/tongue.h"
+#include "language/tongue.h"
 #include "widgets/widget_words_table.h"
 
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "tests/app/language_fixture.h"
+#include "tests/language/language_fixture.h"
 #include "tests/fakes/fake_media_keys.h"
 #include "tests/fakes/fake_volume.h"
 #include "tests/support/private_sink.h"

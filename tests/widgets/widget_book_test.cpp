@@ -1,7 +1,7 @@
 #include "widgets/widget_book.h"
 
 #include "platform/files.h"
-#include "tests/app/language_fixture.h"
+#include "tests/language/language_fixture.h"
 #include "tests/widgets/widget_place_print.h"
 #include "widgets/widget_layout.h"
 

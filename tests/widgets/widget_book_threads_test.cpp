@@ -2,7 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/serial_queue.h"
-#include "tests/app/language_fixture.h"
+#include "tests/language/language_fixture.h"
 
 #include <QJsonArray>
 

@@ -1,6 +1,6 @@
 #include "widgets/widget_words.h"
 
-#include "tests/app/language_fixture.h"
+#include "tests/language/language_fixture.h"
 #include "widgets/widget_catalog.h"
 #include "widgets/widget_words_table.h"
 

@@ -1,5 +1,5 @@
-#include "app/text_table.h"
-#include "app/tongue.h"
+#include "language/text_table.h"
+#include "language/tongue.h"
 
 #include "language_fixture.h"
 

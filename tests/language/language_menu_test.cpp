@@ -1,6 +1,6 @@
-#include "app/language_menu.h"
+#include "language/language_menu.h"
 
-#include "app/tongue.h"
+#include "language/tongue.h"
 #include "language_fixture.h"
 
 #include <QAction>

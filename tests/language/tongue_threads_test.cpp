@@ -1,4 +1,4 @@
-#include "app/tongue.h"
+#include "language/tongue.h"
 
 #include "language_fixture.h"
 

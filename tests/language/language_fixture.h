@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/tongue.h"
+#include "language/tongue.h"
 #include "platform/files.h"
 
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "app/text_table.h"
+#include "language/text_table.h"
 
 // Texts the settings windows look up without an entry are shown in German in
 // every language: "Seite anlegen", "Auf die Seite", "Seite löschen", "Seiten",

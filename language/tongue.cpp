@@ -1,6 +1,6 @@
-#include "app/tongue.h"
+#include "language/tongue.h"
 
-#include "app/text_table.h"
+#include "language/text_table.h"
 #include "platform/files.h"
 
 #include <QHash>
