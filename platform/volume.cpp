@@ -37,8 +37,9 @@ public:
     PulseSession session(timeout_);
     const std::optional<SinkReading> reading = readSink(session);
     if (!reading) return std::nullopt;
-    const double percent = pa_cvolume_max(&reading->volume) * 100.0 / PA_VOLUME_NORM;
-    return State{std::min(100, static_cast<int>(std::lround(percent))), reading->muted};
+    const pa_volume_t loudest = pa_cvolume_max(&reading->volume);
+    const double percent = loudest * 100.0 / PA_VOLUME_NORM;
+    return State{std::min(100, static_cast<int>(std::lround(percent))), reading->muted, loudest > PA_VOLUME_NORM};
   }
 
   bool setLevel(int level) override {
@@ -79,6 +80,11 @@ private:
 };
 
 }  // namespace
+
+std::optional<int> Volume::stepped(const State& now, int step) {
+  if (step > 0 && now.beyond) return std::nullopt;
+  return std::clamp(now.level + step, 0, 100);
+}
 
 Volume& Volume::system() {
   static PulseVolume volume({}, systemTimeoutSeconds);
