@@ -8,6 +8,7 @@
 #include <QVersionNumber>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,8 +26,10 @@ struct BluezSettings {
   QString service = QStringLiteral("org.bluez");  // the bus name of bluetoothd
   // The running bluetoothd's version; unset: the installed one's.
   std::optional<QVersionNumber> version;
-  // How long a phone may hold the only slot without being let in.
-  double strangerSeconds = 10;
+  // How long a phone that is not let in keeps the only slot against a
+  // newcomer, and the clock (seconds) that measures it.
+  double strangerSeconds = 60;
+  std::function<double()> clock;  // unset: the monotonic clock
   // Notifications each phone may take per refill, and the refill's period.
   int budget = 8;
   double refillSeconds = 0.05;
@@ -110,7 +113,7 @@ private:
   void unsubscribe(QString device);  // a copy: it may be handed owner_ itself
   void deviceLeft(const QString& device);
   void expel(const QString& device);
-  void strangerTimeUp(const QString& device, std::uint64_t turn);
+  double now() const;
   void closeSocket(const QString& device);
   bool deliver(const QByteArray& value, const std::optional<std::vector<QUuid>>& centrals);
   bool broadcast(const QByteArray& value, const QString& path, const std::optional<std::vector<QUuid>>& centrals);
@@ -154,7 +157,7 @@ private:
   // Before 5.76: the one phone served, and those being disconnected.
   QString owner_;
   bool ownerLetIn_ = false;
-  std::uint64_t turn_ = 0;
+  double ownerSince_ = 0;
   std::set<QString> leaving_;
   bool notifying_ = false;
 
