@@ -24,7 +24,7 @@ class QSocketNotifier;
 // are those of a real computer.
 struct BluezSettings {
   QString service = QStringLiteral("org.bluez");  // the bus name of bluetoothd
-  // The running bluetoothd's version; unset: the installed one's.
+  // The bluetoothd's version; unset: read from the running daemon.
   std::optional<QVersionNumber> version;
   // How long a phone that is not let in keeps the only slot against a
   // newcomer, and the clock (seconds) that measures it.
@@ -45,8 +45,18 @@ struct BluezSettings {
 class BluezPeripheral final : public Peripheral {
 public:
   static PeripheralFactory factory(BluezSettings settings = {});
-  // The version of /usr/libexec/bluetooth/bluetoothd, read once.
+  // The version of the installed bluetoothd (/usr/libexec/bluetooth/,
+  // /usr/lib/bluetooth/ or /usr/sbin/), read once.
   static std::optional<QVersionNumber> installedVersion();
+  // The version of the daemon running as process `pid` (see daemonProgram),
+  // else the installed one's.
+  static std::optional<QVersionNumber> daemonVersion(std::optional<quint32> pid);
+  // The program a process's command line (/proc/PID/cmdline) names, when it
+  // is an absolute path to a regular file named "bluetoothd" that root owns
+  // and nobody else may write; else empty.
+  static QString daemonProgram(const QByteArray& commandLine);
+  // What `program --version` prints, read as a version.
+  static std::optional<QVersionNumber> versionOf(const QString& program);
   // The version in what `bluetoothd --version` prints ("5.66").
   static std::optional<QVersionNumber> parseVersion(const QString& printed);
   // Whether that version can address one phone among several.
@@ -79,6 +89,7 @@ private:
   void send(const QDBusMessage& message);
   // Runs fn on the queue after `seconds`, unless this peripheral is gone by then.
   void later(std::function<void()> fn, double seconds = 0);
+  void daemonAppeared();
   void readObjects();
   void objectsRead(const QDBusMessage& reply);
   void daemonVanished();
@@ -124,7 +135,7 @@ private:
   Delegate& delegate_;
   SerialQueue& queue_;
   const BluezSettings settings_;
-  const bool several_;
+  bool several_;  // one socket per phone; chosen whenever bluetoothd appears
   QDBusConnection bus_;
   const QString root_;
   std::shared_ptr<bool> alive_;  // queued tasks run only while this lives

@@ -2,6 +2,7 @@
 #include "platform/bluez_peripheral.h"
 #include "platform/host_names.h"
 #include "tests/app/status_menu.h"
+#include "tests/fakes/fake_bluetoothd.h"
 #include "tests/fakes/fake_bluez.h"
 #include "tests/fakes/status_notifier_watcher.h"
 #include "tests/support/offline.h"
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -49,10 +52,7 @@ protected:
     ASSERT_FALSE(session.isEmpty());
     panel_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(session, QStringLiteral("panel")));
     ASSERT_TRUE(watcher_.publish(*panel_));
-    const auto installed = BluezPeripheral::installedVersion();
-    fake_ = std::make_unique<FakeBluez>(installed ? *installed : QVersionNumber(5, 66), QStringLiteral("org.bluez"),
-                                        address);
-    fake_->start();
+    startDaemon(address);
     // logind, which tells of the wake after a sleep.
     login_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("login1")));
     ASSERT_TRUE(login_->registerService(QStringLiteral("org.freedesktop.login1")));
@@ -79,10 +79,20 @@ protected:
     launch();
   }
 
+  // A fake bluetoothd of the installed generation (one phone at a time when
+  // none is installed) in this process: its command line names no bluetoothd.
+  virtual void startDaemon(const QString& address) {
+    const auto installed = BluezPeripheral::installedVersion();
+    fake_ = std::make_unique<FakeBluez>(installed ? *installed : QVersionNumber(5, 66), QStringLiteral("org.bluez"),
+                                        address);
+    fake_->start();
+  }
+  virtual bool advertising() { return fake_->advertising(); }
+
   void launch() {
     startOffline(app_, QStringLiteral(ZANTOVEL_BINARY));
     ASSERT_TRUE(app_.waitForStarted(10000));
-    ASSERT_TRUE(spinUntil([&] { return fake_->advertising(); }, 60));
+    ASSERT_TRUE(spinUntil([&] { return advertising(); }, 60));
   }
 
   static QString startBus(QProcess& bus) {
@@ -103,6 +113,7 @@ protected:
       app_.waitForFinished(10000);
     }
     fake_.reset();
+    daemon_.reset();
     login_.reset();
     QDBusConnection::disconnectFromBus(QStringLiteral("login1"));
     panel_.reset();
@@ -128,6 +139,7 @@ protected:
   QTemporaryDir home_;
   QProcess bus_, sessionBus_, app_;
   std::unique_ptr<FakeBluez> fake_;
+  std::unique_ptr<FakeBluetoothd> daemon_;
   std::unique_ptr<QDBusConnection> login_, panel_;
   StatusNotifierWatcher watcher_;
 };
@@ -280,6 +292,82 @@ TEST_F(BluetoothEndToEnd, AFloodOfBrokenChunksOnEveryIdLeavesItAnsweringAFreshPh
   fake_->send(b, hello(QString()), 7);
   ASSERT_TRUE(received(b, 1));
   EXPECT_EQ(kinds(fake_->messages(b)), std::vector<QString>{QStringLiteral("needPair")});
+}
+
+// The fake bluetoothd as a process of its own, started as a program named
+// "bluetoothd" that tells its version: the program reads the generation from
+// the daemon that runs, whatever is installed.
+class RunningBluetoothd : public BluetoothEndToEnd {
+protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "the daemon's program must belong to root";
+    BluetoothEndToEnd::SetUp();
+  }
+  void startDaemon(const QString& address) override {
+    daemon_ = std::make_unique<FakeBluetoothd>(address);
+    ASSERT_TRUE(daemon_->start(QVersionNumber(5, 66)));
+  }
+  bool advertising() override { return daemon_->advertising(); }
+
+  int phone() {
+    const int p = daemon_->connectPhone(185);
+    daemon_->subscribe(p);
+    return p;
+  }
+  bool received(int p, std::size_t count) {
+    return spinUntil([&] { return daemon_->messages(p).size() >= count; }, 30);
+  }
+  static QJsonObject open(const QString& id) {
+    return {{QStringLiteral("t"), QStringLiteral("open")}, {QStringLiteral("id"), id},
+            {QStringLiteral("button"), QStringLiteral("macro:none")}};
+  }
+  // The ids of the "sent" answers a phone received.
+  std::vector<QString> answered(int p) {
+    std::vector<QString> ids;
+    for (const QJsonObject& message : daemon_->messages(p))
+      if (message.value(QLatin1String("t")).toString() == QLatin1String("sent"))
+        ids.push_back(message.value(QLatin1String("id")).toString());
+    return ids;
+  }
+};
+
+TEST_F(RunningBluetoothd, BeforeFiveSeventySixTheSecondPhoneIsSentAway) {
+  const int a = phone();
+  daemon_->send(a, hello(kToken), 1);
+  ASSERT_TRUE(received(a, 1));
+  EXPECT_EQ(daemon_->messages(a)[0].value(QLatin1String("t")).toString(), QStringLiteral("ready"));
+
+  const int b = phone();
+  ASSERT_TRUE(spinUntil([&] { return !daemon_->connected(b); }, 30));
+  daemon_->send(a, open(QStringLiteral("a1")), 2);
+  ASSERT_TRUE(spinUntil([&] { return answered(a) == std::vector<QString>{QStringLiteral("a1")}; }, 30));
+  EXPECT_EQ(daemon_->notifications(b), 0);
+}
+
+TEST_F(RunningBluetoothd, ANewerDaemonInItsPlaceServesTwoPairedPhonesEachWithItsOwnAnswers) {
+  // bluetoothd restarts after an upgrade: the new one is asked again.
+  ASSERT_TRUE(daemon_->start(QVersionNumber(5, 79)));
+  ASSERT_TRUE(spinUntil([&] { return advertising(); }, 60));
+  const int a = phone();
+  const int b = phone();
+  daemon_->send(a, hello(kToken), 1);
+  daemon_->send(b, hello(kToken), 1);
+  ASSERT_TRUE(received(a, 1));
+  ASSERT_TRUE(received(b, 1));
+  EXPECT_EQ(daemon_->messages(a)[0].value(QLatin1String("t")).toString(), QStringLiteral("ready"));
+  EXPECT_EQ(daemon_->messages(b)[0].value(QLatin1String("t")).toString(), QStringLiteral("ready"));
+
+  for (int i = 0; i < 3; ++i) {
+    daemon_->send(a, open(QStringLiteral("a%1").arg(i)), static_cast<std::uint8_t>(2 + i));
+    daemon_->send(b, open(QStringLiteral("b%1").arg(i)), static_cast<std::uint8_t>(2 + i));
+  }
+  const std::vector<QString> forA = {QStringLiteral("a0"), QStringLiteral("a1"), QStringLiteral("a2")};
+  const std::vector<QString> forB = {QStringLiteral("b0"), QStringLiteral("b1"), QStringLiteral("b2")};
+  ASSERT_TRUE(spinUntil([&] { return answered(a).size() >= 3 && answered(b).size() >= 3; }, 30));
+  EXPECT_EQ(answered(a), forA);
+  EXPECT_EQ(answered(b), forB);
+  EXPECT_TRUE(daemon_->connected(a));
+  EXPECT_TRUE(daemon_->connected(b));
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
 #include "tests/platform/bluez_fixture.h"
 
 #include <QDBusConnection>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <deque>
 #include <tuple>
+
+#include <unistd.h>
 
 namespace {
 
@@ -185,4 +191,45 @@ TEST(BluezVersion, OnlyAKnownVersionFrom576OnServesSeveralPhones) {
   EXPECT_FALSE(BluezPeripheral::servesSeveral(QVersionNumber(5, 75)));
   EXPECT_TRUE(BluezPeripheral::servesSeveral(QVersionNumber(5, 76)));
   EXPECT_TRUE(BluezPeripheral::servesSeveral(QVersionNumber(6, 0)));
+}
+
+// The daemon's program is run only when nobody but root can have put it there.
+TEST(BluezVersion, TheRunningDaemonsProgramIsAskedOnlyWhenRootOwnsItAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to own the programs";
+  QTemporaryDir dir;
+  const auto program = [&](const QString& relative, QFile::Permissions permissions, uid_t owner = 0) {
+    const QString path = dir.path() + QLatin1Char('/') + relative;
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\necho 5.79\n");
+    file.close();
+    file.setPermissions(permissions);
+    EXPECT_EQ(::chown(QFile::encodeName(path).constData(), owner, 0), 0);
+    return path;
+  };
+  const QFile::Permissions normal = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                    QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+  const QString good = program(QStringLiteral("good/bluetoothd"), normal);
+  const QString groupWritable = program(QStringLiteral("group/bluetoothd"), normal | QFile::WriteGroup);
+  const QString othersWritable = program(QStringLiteral("others/bluetoothd"), normal | QFile::WriteOther);
+  const QString someonesElse = program(QStringLiteral("nobody/bluetoothd"), normal, 65534);
+  const QString otherName = program(QStringLiteral("name/bluetoothd.sh"), normal);
+  QDir().mkpath(dir.path() + QStringLiteral("/folder/bluetoothd"));
+
+  const std::vector<std::pair<QByteArray, QString>> cases = {
+      {QFile::encodeName(good) + QByteArray("\0-n\0", 4), good},
+      {QFile::encodeName(good), good},
+      {QByteArray("bluetoothd\0-n\0", 15), QString()},
+      {QFile::encodeName(groupWritable) + '\0', QString()},
+      {QFile::encodeName(othersWritable) + '\0', QString()},
+      {QFile::encodeName(someonesElse) + '\0', QString()},
+      {QFile::encodeName(otherName) + '\0', QString()},
+      {QFile::encodeName(dir.path() + QStringLiteral("/folder/bluetoothd")) + '\0', QString()},
+      {QFile::encodeName(dir.path() + QStringLiteral("/missing/bluetoothd")) + '\0', QString()},
+      {QByteArray(), QString()},
+  };
+  for (const auto& [commandLine, expected] : cases)
+    EXPECT_EQ(BluezPeripheral::daemonProgram(commandLine), expected) << commandLine.constData();
+  EXPECT_EQ(BluezPeripheral::versionOf(good), QVersionNumber(5, 79));
 }
