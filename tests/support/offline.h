@@ -5,7 +5,8 @@
 #include <QStringList>
 
 // Whether programs can be started in a network namespace of their own. Tests
-// that start the real program skip when not, rather than run it online.
+// that start the real program skip when not, rather than run it online, with
+// the message "needs a network namespace of its own" (scripts/test names them).
 bool offlineAvailable();
 
 // Starts `binary` in a network namespace of its own, where nothing it sends
