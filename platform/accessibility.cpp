@@ -17,6 +17,8 @@ constexpr qint64 searchTimeBudgetMs = 1500;
 
 const QString textInterface = QStringLiteral("org.a11y.atspi.Text");
 const QString editableInterface = QStringLiteral("org.a11y.atspi.EditableText");
+// ATSPI_ROLE_TERMINAL in AT-SPI's numbering of roles.
+constexpr uint terminalRole = 60;
 
 bool waylandSession() {
   return qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") ||
@@ -132,6 +134,14 @@ public:
       return false;
     AtSpi::call(*element, textInterface, QStringLiteral("SetCaretOffset"), {*position + lengths.offset});
     return true;
+  }
+
+  bool terminalFocused() override {
+    const std::optional<AtSpi::Object> element = focusedElement();
+    if (!element) return false;
+    const std::optional<QDBusMessage> role =
+        AtSpi::call(*element, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetRole"));
+    return role && !role->arguments().isEmpty() && role->arguments().constFirst().toUInt() == terminalRole;
   }
 };
 

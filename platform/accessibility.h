@@ -16,6 +16,9 @@ public:
   // at its caret) and leaves the caret after the new text. False when no
   // editable element has the focus or it refuses the change.
   virtual bool replaceSelection(const QString& text) = 0;
+  // Whether the focused element is a terminal, which takes the paste
+  // shortcut with Shift (Ctrl+V alone is a control character there).
+  virtual bool terminalFocused() { return false; }
 
   // The AT-SPI accessibility bus of the session.
   static Accessibility& system();

@@ -17,10 +17,14 @@ public:
     return key && XKeys::chord(XKeys::modifierCodes(flags), *key);
   }
 
-  bool tapPaste() override {
+  bool tapPaste() override { return pasteWith(command); }
+  bool tapTerminalPaste() override { return pasteWith(command | shift); }
+
+private:
+  static bool pasteWith(unsigned flags) {
     unsigned key = XKeys::codeForSymbol(XK_v);
     if (!key) key = KeyPositions::xKeyCode(ansiV).value_or(0);
-    return XKeys::chord(XKeys::modifierCodes(command), key);
+    return XKeys::chord(XKeys::modifierCodes(flags), key);
   }
 };
 

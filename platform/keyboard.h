@@ -23,6 +23,8 @@ public:
   // The paste shortcut (Ctrl+V), pressed by the symbol V so that it pastes
   // on every layout.
   virtual bool tapPaste() = 0;
+  // The terminals' paste shortcut, Ctrl+Shift+V.
+  virtual bool tapTerminalPaste() { return tap(9, command | shift); }
 
   // XTest on the X server of the session.
   static Keyboard& system();

@@ -81,7 +81,9 @@ bool Injector::inject(const QString& text, const Devices& devices) {
       devices.clipboard.restore(*saved);
       return false;
     }
-    devices.keyboard.tapPaste();
+    // Terminals read Ctrl+V as a control character of their own.
+    if (devices.access.terminalFocused()) devices.keyboard.tapTerminalPaste();
+    else devices.keyboard.tapPaste();
     devices.pause(pauseAfterPasteMs);
   }
   if (saved) {
