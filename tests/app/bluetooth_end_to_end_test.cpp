@@ -127,14 +127,20 @@ protected:
 
   bool several() const { return BluezPeripheral::servesSeveral(BluezPeripheral::installedVersion()); }
 
-  int phone() {
-    const int p = fake_->connectPhone(185);
-    fake_->subscribe(p);
+  // A phone that connects to `daemon` and subscribes; whether phone p has
+  // received `count` messages.
+  template <class Daemon>
+  static int joined(Daemon& daemon) {
+    const int p = daemon.connectPhone(185);
+    daemon.subscribe(p);
     return p;
   }
-  bool received(int p, std::size_t count) {
-    return spinUntil([&] { return fake_->messages(p).size() >= count; }, 30);
+  template <class Daemon>
+  static bool heard(Daemon& daemon, int p, std::size_t count) {
+    return spinUntil([&] { return daemon.messages(p).size() >= count; }, 30);
   }
+  int phone() { return joined(*fake_); }
+  bool received(int p, std::size_t count) { return heard(*fake_, p, count); }
 
   QTemporaryDir home_;
   QProcess bus_, sessionBus_, app_;
@@ -309,14 +315,8 @@ protected:
   }
   bool advertising() override { return daemon_->advertising(); }
 
-  int phone() {
-    const int p = daemon_->connectPhone(185);
-    daemon_->subscribe(p);
-    return p;
-  }
-  bool received(int p, std::size_t count) {
-    return spinUntil([&] { return daemon_->messages(p).size() >= count; }, 30);
-  }
+  int phone() { return joined(*daemon_); }
+  bool received(int p, std::size_t count) { return heard(*daemon_, p, count); }
   static QJsonObject open(const QString& id) {
     return {{QStringLiteral("t"), QStringLiteral("open")}, {QStringLiteral("id"), id},
             {QStringLiteral("button"), QStringLiteral("macro:none")}};

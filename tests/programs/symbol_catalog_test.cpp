@@ -14,6 +14,12 @@ const QStringList kNames = {
     "house", "play", "square.and.arrow.up", "wrench",
 };
 
+// A search text and the names it finds.
+struct SearchCase {
+  const char* query;
+  QStringList found;
+};
+
 QStringList find(const QString& query, const QHash<QString, QString>& keywords = {}) {
   return SymbolCatalog::search(kNames, keywords, query);
 }
@@ -24,10 +30,7 @@ TEST(SymbolSearch, BlankSearchesGiveEveryNameInOrder) {
 }
 
 TEST(SymbolSearch, GermanWordsAddTheirTerms) {
-  const struct {
-    const char* query;
-    QStringList found;
-  } cases[] = {
+  const SearchCase cases[] = {
       {"  Hammer ", {"hammer"}},
       {"ok", {"checkmark"}},
       {"zu", {}},                  // two letters that begin a key add nothing
@@ -80,10 +83,7 @@ TEST(SymbolCatalog, NamesAreTheThemesSymbolicIcons) {
 // read it as a blank.
 TEST(SymbolCatalog, WordsOfTheThemesNamesAreFound) {
   XdgFixture xdg;
-  const struct {
-    const char* query;
-    QStringList found;
-  } cases[] = {
+  const SearchCase cases[] = {
       {"go up", {"go-up"}},
       {"go-up", {"go-up"}},
       {"arrow up", {"arrow-up"}},
