@@ -12,6 +12,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -99,6 +100,9 @@ public:
   std::function<void(const QString& word)> onStatus;  // "an", "aus", "fehler", "sichtbar"
   // Offers the input permission after a refusal; called on the main thread.
   std::function<void()> offerAccess;
+  // The monotonic clock of the pause after a round of wrong codes; tests set
+  // their own before start().
+  std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
 
   // Main thread, once.
   void start();
@@ -131,6 +135,8 @@ private:
   // Pairing.
   static QString drawCode();
   void newCode();
+  void endPause();
+  bool pausing();
   void hello(const QJsonObject& message, const Central& central);
   void pair(const QJsonObject& message, const Central& central);
   QJsonObject welcome(const QString& kind) const;
@@ -174,6 +180,8 @@ private:
   std::map<QUuid, Central> centrals_;
   QString code_;
   int strikes_ = 0;
+  int rounds_ = 0;  // rounds of eight wrong codes since the last reset
+  std::optional<std::chrono::steady_clock::time_point> pauseEnds_;
   std::map<QUuid, Reassembly> boxes_;
   std::uint8_t nextID_ = 1;
   ChunkQueue pending_;
