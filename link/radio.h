@@ -126,11 +126,14 @@ public:
                                        const QUuid& characteristic) override;
   void peripheralDidReceiveWrite(Peripheral& peripheral, const std::vector<Peripheral::WriteRequest>& requests) override;
   void peripheralIsReadyToUpdateSubscribers(Peripheral& peripheral) override;
+  void peripheralCentralDidDisconnect(Peripheral& peripheral, const Central& central) override;
 
 private:
   bool current(const Peripheral& peripheral) const { return &peripheral == manager_.get(); }
   void status(const QString& word);
   void reportClients();
+  // Drops everything known of a phone; true when it was subscribed.
+  bool forget(const QUuid& id);
 
   // Pairing.
   static QString drawCode();

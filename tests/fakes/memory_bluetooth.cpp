@@ -139,6 +139,18 @@ void MemoryBluetooth::unsubscribe(const Central& central) {
   });
 }
 
+void MemoryBluetooth::disconnect(const Central& central) {
+  bool was;
+  {
+    std::lock_guard guard(lock_);
+    was = subscribers_.erase(central.identifier) > 0;
+  }
+  post([central, was](Peripheral::Delegate& d, Peripheral& p) {
+    if (was) d.peripheralCentralDidUnsubscribe(p, central, notifyUuid());
+    d.peripheralCentralDidDisconnect(p, central);
+  });
+}
+
 void MemoryBluetooth::write(const Central& central, const std::optional<QByteArray>& value, int offset) {
   Peripheral::WriteRequest request{central, offset, value, 0};
   {

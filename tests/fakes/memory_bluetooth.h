@@ -39,6 +39,8 @@ public:
   void failNextAdvertising();
   void subscribe(const Central& central);
   void unsubscribe(const Central& central);
+  // The phone's connection ends: an unsubscription first when it had subscribed.
+  void disconnect(const Central& central);
   void write(const Central& central, const std::optional<QByteArray>& value, int offset = 0);
   // One message as chunks of `size` payload bytes, each in a write of its own.
   void send(const Central& central, const QByteArray& message, std::uint8_t id, int size = 100);
