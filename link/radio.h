@@ -157,6 +157,10 @@ private:
 
   // The outgoing queue.
   void reply(const QJsonObject& message, const std::optional<Central>& central);
+  void reply(const QJsonObject& message, const std::optional<Central>& central, ChunkQueue::Kind kind);
+  // "needPair" or a wrong code's answer: to a phone that has not paired, one
+  // at a time.
+  void refuse(const QJsonObject& answer, const Central& central);
   int chunkSize() const;
   void flush();
 

@@ -67,7 +67,7 @@ QJsonObject Radio::welcome(const QString& kind) const {
 
 void Radio::hello(const QJsonObject& message, const Central& central) {
   if (!store_.contains(text(message, "token"))) {
-    reply({{QStringLiteral("t"), QStringLiteral("needPair")}}, central);
+    refuse({{QStringLiteral("t"), QStringLiteral("needPair")}}, central);
     return;
   }
   paired_.insert(central.identifier);
@@ -96,9 +96,9 @@ void Radio::pair(const QJsonObject& message, const Central& central) {
       pauseEnds_ = clock() + std::min<std::chrono::steady_clock::duration>(pause, kLongestPause);
       ++rounds_;
     }
-    reply({{QStringLiteral("t"), QStringLiteral("sent")}, {QStringLiteral("id"), QStringLiteral("pair")},
-           {QStringLiteral("ok"), false}},
-          central);
+    refuse({{QStringLiteral("t"), QStringLiteral("sent")}, {QStringLiteral("id"), QStringLiteral("pair")},
+            {QStringLiteral("ok"), false}},
+           central);
     return;
   }
   const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
