@@ -102,4 +102,31 @@ TEST_F(RadioOverBluez, APhoneThatPairedWithoutSubscribingIsAStrangerWhenItComesB
   EXPECT_EQ(typed, std::vector<QString>{"y"});
 }
 
+// Every phone has its own notification budget; a stranger that floods the
+// link used to have every refusal queued ahead of the paired phone's answer.
+TEST_F(RadioOverBluez, AStrangersFloodLeavesThePairedPhoneAnswered) {
+  const int paired = fake.connectPhone();
+  fake.subscribe(paired);
+  fake.send(paired, msg({{"t", "hello"}, {"token", kToken}}), 1);
+  ASSERT_TRUE(spinUntil([&] { return fake.messages(paired).size() == 1; }, 30));
+  const int stranger = fake.connectPhone();
+  fake.subscribe(stranger);
+  fake.send(stranger, msg({{"t", "hello"}}), 1);
+  ASSERT_TRUE(spinUntil([&] { return fake.messages(stranger).size() == 1; }, 30));
+
+  constexpr int kFlood = 2000;
+  const QByteArray hello = PhoneChunks::split(R"({"t":"hello"})", 2, 100).front();
+  const QByteArray pair = PhoneChunks::split(R"({"t":"pair","code":"x"})", 3, 100).front();
+  for (int i = 0; i < kFlood; ++i) {
+    fake.write(stranger, hello);
+    fake.write(stranger, pair);
+  }
+  fake.send(paired, msg({{"t", "send"}, {"id", "1"}, {"text", "x"}}), 2);
+  ASSERT_TRUE(spinUntil([&] { return fake.messages(paired).size() == 2; }, 120));
+  EXPECT_EQ(kinds(fake.messages(paired)), (std::vector<QString>{"ready", "sent"}));
+  // Before it, the stranger heard only what its own pace let through, not an
+  // answer to every write.
+  EXPECT_LT(fake.notifications(stranger), 2 * kFlood);
+}
+
 }  // namespace
