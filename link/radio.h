@@ -12,6 +12,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -99,6 +100,9 @@ public:
   std::function<void(const QString& word)> onStatus;  // "an", "aus", "fehler", "sichtbar"
   // Offers the input permission after a refusal; called on the main thread.
   std::function<void()> offerAccess;
+  // The monotonic clock of the pause after a round of wrong codes; tests set
+  // their own before start().
+  std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
 
   // Main thread, once.
   void start();
@@ -122,15 +126,20 @@ public:
                                        const QUuid& characteristic) override;
   void peripheralDidReceiveWrite(Peripheral& peripheral, const std::vector<Peripheral::WriteRequest>& requests) override;
   void peripheralIsReadyToUpdateSubscribers(Peripheral& peripheral) override;
+  void peripheralCentralDidDisconnect(Peripheral& peripheral, const Central& central) override;
 
 private:
   bool current(const Peripheral& peripheral) const { return &peripheral == manager_.get(); }
   void status(const QString& word);
   void reportClients();
+  // Drops everything known of a phone; true when it was subscribed.
+  bool forget(const QUuid& id);
 
   // Pairing.
   static QString drawCode();
   void newCode();
+  void endPause();
+  bool pausing();
   void hello(const QJsonObject& message, const Central& central);
   void pair(const QJsonObject& message, const Central& central);
   QJsonObject welcome(const QString& kind) const;
@@ -148,6 +157,10 @@ private:
 
   // The outgoing queue.
   void reply(const QJsonObject& message, const std::optional<Central>& central);
+  void reply(const QJsonObject& message, const std::optional<Central>& central, ChunkQueue::Kind kind);
+  // "needPair" or a wrong code's answer: to a phone that has not paired, one
+  // at a time.
+  void refuse(const QJsonObject& answer, const Central& central);
   int chunkSize() const;
   void flush();
 
@@ -174,6 +187,8 @@ private:
   std::map<QUuid, Central> centrals_;
   QString code_;
   int strikes_ = 0;
+  int rounds_ = 0;  // rounds of eight wrong codes since the last reset
+  std::optional<std::chrono::steady_clock::time_point> pauseEnds_;
   std::map<QUuid, Reassembly> boxes_;
   std::uint8_t nextID_ = 1;
   ChunkQueue pending_;

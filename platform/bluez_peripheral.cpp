@@ -195,6 +195,10 @@ void BluezPeripheral::adapterGone() {
   if (!owner_.isEmpty()) gone.push_back(owner_);
   for (const QString& device : gone) deviceLeft(device);
   for (const QString& device : std::set<QString>(leaving_)) deviceLeft(device);
+  // And those that only wrote.
+  std::vector<QString> rest;
+  for (const auto& [id, device] : devices_) rest.push_back(device);
+  for (const QString& device : rest) disconnected(device);
   settle();
 }
 

@@ -123,6 +123,7 @@ private:
   void learnedSubscriber(const QString& device);
   void unsubscribe(QString device);  // a copy: it may be handed owner_ itself
   void deviceLeft(const QString& device);
+  void disconnected(const QString& device);
   void expel(const QString& device);
   double now() const;
   void closeSocket(const QString& device);

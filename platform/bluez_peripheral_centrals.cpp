@@ -89,6 +89,19 @@ void BluezPeripheral::unsubscribe(QString device) {
 void BluezPeripheral::deviceLeft(const QString& device) {
   if (leaving_.erase(device)) releaseHold();
   unsubscribe(device);
+  disconnected(device);
+}
+
+void BluezPeripheral::disconnected(const QString& device) {
+  // Every phone the link may have heard of, subscribed or not; the next
+  // connection starts afresh.
+  const auto known = std::find_if(devices_.begin(), devices_.end(),
+                                  [&](const auto& entry) { return entry.second == device; });
+  if (known == devices_.end()) return;
+  const Central gone = central(device, {});
+  devices_.erase(gone.identifier);
+  mtu_.erase(device);
+  delegate_.peripheralCentralDidDisconnect(*this, gone);
 }
 
 void BluezPeripheral::closeSocket(const QString& device) {

@@ -207,6 +207,8 @@ TEST_F(BluetoothEndToEnd, AnUnpairedPhoneIsAskedToPairAndItsSendIsIgnored) {
   fake_->send(p, hello(QString()), 1, 20);
   fake_->send(p, {{QStringLiteral("t"), QStringLiteral("send")}, {QStringLiteral("id"), QStringLiteral("x")},
                   {QStringLiteral("text"), QStringLiteral("nicht tippen")}}, 2, 20);
+  // A phone that has not paired has one refusal at a time on its way.
+  ASSERT_TRUE(received(p, 1));
   fake_->send(p, {{QStringLiteral("t"), QStringLiteral("pair")}, {QStringLiteral("code"), QStringLiteral("abc")}}, 3, 20);
   ASSERT_TRUE(received(p, 2));
   // The answer to the wrong code comes straight after "needPair": "send" had none.

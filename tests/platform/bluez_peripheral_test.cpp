@@ -75,6 +75,40 @@ TEST_P(BluezTest, WritesCarryOffsetAndTheCurrentUpdateLength) {
   EXPECT_EQ(fake.answers(a.phone), (std::vector<QString>{QString(), QStringLiteral("org.bluez.Error.InvalidOffset")}));
 }
 
+// Whether or not a phone subscribed, the link learns when it is gone, so
+// that nothing of it is left for the next phone at that address.
+TEST_P(BluezTest, EveryPhoneThatLeavesIsReportedSubscribedOrNot) {
+  makePeripheral();
+  ASSERT_TRUE(published());
+  const Joined served = subscribedPhone();
+  const int writer = fake.connectPhone();
+  const int quiet = fake.connectPhone();
+  // Before 5.76 a phone not served is answered and not heard, yet known.
+  fake.write(writer, "x", 0, true);
+  ASSERT_TRUE(spinUntil([&] { return fake.answers(writer).size() == 1; }));
+  const QUuid writerId = QUuid::createUuidV5(QUuid(QStringLiteral("{3b0e7c52-8f1d-4a36-9e25-6d4f1a7c9b03}")),
+                                             fake.devicePath(writer));
+
+  fake.hangUp(writer);
+  ASSERT_TRUE(spinUntil([&] { return records().disconnected.size() == 1; }));
+  EXPECT_EQ(records().disconnected[0].identifier, writerId);
+  EXPECT_TRUE(records().unsubscribed.empty());
+  fake.removeDevice(quiet);  // never heard of: nothing to report
+  fake.reconnect(writer);
+  fake.write(writer, "y", 0, true);
+  ASSERT_TRUE(spinUntil([&] { return fake.answers(writer).size() == 2; }));
+  fake.removeDevice(writer);
+  ASSERT_TRUE(spinUntil([&] { return records().disconnected.size() == 2; }));
+  EXPECT_EQ(records().disconnected[1].identifier, writerId);
+
+  // A subscriber is unsubscribed first, then reported gone.
+  fake.hangUp(served.phone);
+  ASSERT_TRUE(spinUntil([&] { return records().disconnected.size() == 3; }));
+  ASSERT_EQ(records().unsubscribed.size(), 1u);
+  EXPECT_EQ(records().unsubscribed[0].identifier, served.central.identifier);
+  EXPECT_EQ(records().disconnected[2].identifier, served.central.identifier);
+}
+
 TEST_P(BluezTest, RefusesWhenThePhonesBudgetIsUsedUpAndSaysWhenItIsBack) {
   BluezSettings settings;
   settings.budget = 2;
