@@ -67,6 +67,10 @@ public:
     // have kept the clipboard, or there may be no clipboard at all).
     return board->text() == text;
   }
+
+  // A Wayland compositor hands the clipboard only to the client with the
+  // keyboard focus, and Qt's read-back then shows our own text all the same.
+  bool ownableWithoutFocus() override { return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 };
 
 }  // namespace

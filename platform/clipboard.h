@@ -31,6 +31,10 @@ public:
   // Replaces the contents with one plain string; false when the clipboard
   // refuses it.
   virtual bool setText(const QString& text) = 0;
+  // Whether we can own the clipboard while another program has the keyboard
+  // focus: on X11 (also through XWayland) we can; a native Wayland client
+  // cannot.
+  virtual bool ownableWithoutFocus() { return true; }
 
   // QClipboard's clipboard of the running application.
   static Clipboard& system();
