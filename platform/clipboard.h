@@ -31,9 +31,10 @@ public:
   // Replaces the contents with one plain string; false when the clipboard
   // refuses it.
   virtual bool setText(const QString& text) = 0;
-  // Whether we can own the clipboard while another program has the keyboard
-  // focus: on X11 (also through XWayland) we can; a native Wayland client
-  // cannot.
+  // Whether the program with the keyboard focus can paste what we put on the
+  // clipboard without having the focus ourselves: on X11 and through
+  // XWayland on GNOME it can; not from a native Wayland client, nor through
+  // XWayland on KDE Plasma.
   virtual bool ownableWithoutFocus() { return true; }
 
   // QClipboard's clipboard of the running application.
