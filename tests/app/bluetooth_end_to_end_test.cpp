@@ -293,6 +293,7 @@ class WaylandEndToEnd : public BluetoothEndToEnd {
 protected:
   void beforeLaunch(QProcessEnvironment& env, const QString& session) override {
     env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
     portal_ = std::make_unique<FakePortal>(session, 2);
     ASSERT_TRUE(portal_->publish());
   }

@@ -90,6 +90,17 @@ TEST(ClipboardTest, AProgramWithoutTheKeyboardFocusOwnsTheClipboardOnX11) {
   EXPECT_TRUE(clipboard.ownableWithoutFocus());
   ASSERT_TRUE(clipboard.setText(QStringLiteral("ohne Fokus")));
   EXPECT_EQ(readAs(QStringLiteral("UTF8_STRING")), QByteArray("ohne Fokus"));
+
+  // Through XWayland, GNOME carries it to Wayland programs; KDE Plasma only
+  // while an X11 window is active.
+  const QByteArray session = qgetenv("XDG_SESSION_TYPE"), desktop = qgetenv("XDG_CURRENT_DESKTOP");
+  qputenv("XDG_SESSION_TYPE", "wayland");
+  qputenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+  EXPECT_TRUE(clipboard.ownableWithoutFocus());
+  qputenv("XDG_CURRENT_DESKTOP", "KDE");
+  EXPECT_FALSE(clipboard.ownableWithoutFocus());
+  qputenv("XDG_SESSION_TYPE", session);
+  qputenv("XDG_CURRENT_DESKTOP", desktop);
 }
 
 TEST(ClipboardTest, AnEmptySavingClearsTheClipboard) {
