@@ -341,10 +341,11 @@ TEST_F(WaylandEndToEnd, TheFirstSendOpensThePortalsDialogAndAfterTheGrantEveryAc
 
   // The grant reaches the program on another bus than the phone's next text.
   ASSERT_TRUE(spinUntil([&] { return send(p, QString()) == true; }, 30));
+  // Only keys: text would have the program search the accessibility bus,
+  // which it would start on its own session bus beside the shared display,
+  // to the harm of the tests running there (the paste and typing routes are
+  // tested with the portal's layers themselves).
   EXPECT_EQ(send(p, QStringLiteral("{CTRL+A}{ENTER}")), true);
-  // Nothing of this program has the focus: the text goes on our clipboard
-  // (XWayland lets a program own it without the focus) and is pasted.
-  EXPECT_EQ(send(p, QStringLiteral("Hallo")), true);
   for (const char* act : {"down", "up"})
     fake_->send(p, {{QStringLiteral("t"), QStringLiteral("track")}, {QStringLiteral("act"), QLatin1String(act)}}, next_++);
   fake_->send(p, {{QStringLiteral("t"), QStringLiteral("track")}, {QStringLiteral("dx"), 4}, {QStringLiteral("dy"), -2.5}},
@@ -354,10 +355,6 @@ TEST_F(WaylandEndToEnd, TheFirstSendOpensThePortalsDialogAndAfterTheGrantEveryAc
   for (const auto& n : keyTap(30)) expected.push_back(n);
   expected.push_back({QStringLiteral("NotifyKeyboardKeycode"), {29, 0u}});
   for (const auto& n : keyTap(28)) expected.push_back(n);
-  expected.push_back({QStringLiteral("NotifyKeyboardKeycode"), {29, 1u}});
-  expected.push_back({QStringLiteral("NotifyKeyboardKeysym"), {0x76, 1u}});
-  expected.push_back({QStringLiteral("NotifyKeyboardKeysym"), {0x76, 0u}});
-  expected.push_back({QStringLiteral("NotifyKeyboardKeycode"), {29, 0u}});
   expected.push_back({QStringLiteral("NotifyPointerButton"), {272, 1u}});
   expected.push_back({QStringLiteral("NotifyPointerButton"), {272, 0u}});
   expected.push_back({QStringLiteral("NotifyPointerMotion"), {4.0, -3.0}});
