@@ -68,7 +68,10 @@ bool PortalInput::pointer() const { return state_ == State::started && (devices_
 bool PortalInput::starting() const { return state_ == State::starting; }
 
 void PortalInput::start() {
-  if (state_ != State::idle) return;
+  if (state_ == State::starting || trusted()) return;
+  // A session the user allowed the pointer only cannot type: asking again
+  // replaces it.
+  if (state_ == State::started) fail();
   state_ = State::starting;
   offered_ = true;
   tokenOffered_ = false;

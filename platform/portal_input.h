@@ -47,7 +47,8 @@ public:
   // The dialog or a restore is under way.
   bool starting() const;
 
-  // Starts a session unless one is started or starting; returns at once.
+  // Starts a session unless one is starting or started with the keyboard;
+  // returns at once.
   void start();
   // Starts a session for a refused input, once until a granted session ends.
   void offer();

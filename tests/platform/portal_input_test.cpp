@@ -134,6 +134,21 @@ TEST_F(PortalInputTest, ACancelledOrRefusedDialogLeavesUsUntrustedAndIsOfferedOn
   }
 }
 
+TEST_F(PortalInputTest, ASessionWithThePointerOnlyIsNotTrustedAndAskingAgainReplacesIt) {
+  FakePortal& fake = portal(2);
+  fake.devices = 2;
+  PortalInput& input = run();
+  input.start();
+  ASSERT_TRUE(settled(input));
+  EXPECT_FALSE(input.trusted());
+  EXPECT_TRUE(input.pointer());
+  fake.devices = 3;
+  input.start();
+  ASSERT_TRUE(settled(input));
+  EXPECT_TRUE(input.trusted());
+  EXPECT_EQ(fake.starts(), 2);
+}
+
 TEST_F(PortalInputTest, RefusedDeviceSelectionEndsTheStart) {
   FakePortal& fake = portal(2);
   fake.selectAnswer = 2;
