@@ -73,7 +73,7 @@ void PortalInput::start() {
   // replaces it.
   if (state_ == State::started) fail();
   state_ = State::starting;
-  offered_ = true;
+  resuming_ = false;
   tokenOffered_ = false;
   ++run_;
   // Receivers of an earlier run may still be on the stack of the signal that ended it.
@@ -97,11 +97,18 @@ void PortalInput::offer() {
 }
 
 void PortalInput::resume() {
-  if (storedToken()) start();
+  if (!storedToken() || state_ != State::idle) return;
+  start();
+  resuming_ = true;
 }
 
 void PortalInput::versionKnown(uint version) {
   version_ = version;
+  // A portal that keeps no grants would show its dialog at launch.
+  if (resuming_ && version_ < 2) {
+    QFile::remove(place_.tokenFile);
+    return fail();
+  }
   request(QStringLiteral("CreateSession"), {},
           {{QStringLiteral("session_handle_token"), QStringLiteral("zantovel%1").arg(++serial_)}},
           [this](uint response, const QVariantMap& results) {
@@ -137,6 +144,9 @@ void PortalInput::created(const QVariantMap& results) {
 }
 
 void PortalInput::selected() {
+  // From here the user may see the dialog: a refused input does not bring it
+  // back until a granted session has ended.
+  offered_ = true;
   request(QStringLiteral("Start"), {QVariant::fromValue(session_), QString()}, {},
           [this](uint response, const QVariantMap& results) { startedWith(response, results); });
 }

@@ -83,6 +83,7 @@ private:
   uint version_ = 0;
   uint devices_ = 0;
   bool tokenOffered_ = false;
+  bool resuming_ = false;
   bool offered_ = false;
   int serial_ = 0;
   int run_ = 0;  // one per start; answers of earlier runs are dropped

@@ -181,6 +181,21 @@ TEST_F(PortalInputTest, ATokenThePortalNoLongerKnowsIsDroppedOrReplaced) {
   }
 }
 
+TEST_F(PortalInputTest, APortalWithoutKeptGrantsIsNotAskedAtLaunch) {
+  FakePortal& fake = portal(1);
+  storeToken("restore-7");
+  PortalInput& input = run();
+  input.resume();
+  ASSERT_TRUE(settled(input));
+  EXPECT_FALSE(input.trusted());
+  EXPECT_EQ(fake.starts(), 0);
+  EXPECT_FALSE(QFile::exists(tokenFile()));
+  // Nobody was asked, so the first refused input asks.
+  input.offer();
+  ASSERT_TRUE(settled(input));
+  EXPECT_TRUE(input.trusted());
+}
+
 TEST_F(PortalInputTest, AClosedSessionIsNoLongerTrustedAndTheNextOfferAsksAgain) {
   FakePortal& fake = portal(2);
   PortalInput& input = run();
