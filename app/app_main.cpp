@@ -2,6 +2,7 @@
 
 #include "language/tongue.h"
 #include "link/radio.h"
+#include "platform/accessibility.h"
 #include "platform/host_names.h"
 #include "platform/login_item.h"
 #include "platform/main_queue.h"
@@ -81,6 +82,8 @@ void AppMain::applicationDidFinishLaunching() {
 
   setUpItem();
   showMenu();
+  // A grant the desktop kept from an earlier run is taken up without asking.
+  Accessibility::system().resume();
 
   // Reports arrive on the link's queue; each moves to the main thread and
   // rebuilds the menu, and does nothing once this object is gone.

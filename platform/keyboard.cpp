@@ -1,6 +1,8 @@
 #include "platform/keyboard.h"
 
+#include "platform/input_backend.h"
 #include "platform/key_positions.h"
+#include "platform/portal_devices.h"
 #include "platform/x_keys.h"
 
 #include <X11/keysym.h>
@@ -32,5 +34,6 @@ private:
 
 Keyboard& Keyboard::system() {
   static XTestKeyboard keyboard;
+  if (InputBackend::portal()) return PortalDevices::keyboard();
   return keyboard;
 }
