@@ -1,7 +1,8 @@
 #include "widgets/discord_link.h"
 
-// Until the data-source settings arrive, the link reads no client id and so
-// shows nothing.
+#include "widgets/widget_setup.h"
+
 DiscordLink::Settings DiscordLink::Settings::system() {
-  return {[](const QString&) { return QString(); }, [](const QString&, const QString&) {}};
+  return {[](const QString& key) { return WidgetSetup::shared().read(key); },
+          [](const QString& key, const QString& value) { WidgetSetup::shared().write(key, value); }};
 }
