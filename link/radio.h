@@ -64,6 +64,11 @@ struct RadioModel {
 // unset member sends nothing of its kind; the tick runs all the same.
 struct RadioPush {
   std::function<QJsonObject()> stats;
+  // The widget kinds on the board, told to the board feed (`note`, which
+  // returns at once) before its "board" message is read.
+  std::function<std::set<QString>()> placed;
+  std::function<void(std::set<QString> kinds)> note;
+  std::function<QJsonObject()> board;
   // Absent while no player reports a track.
   std::function<std::optional<QJsonObject>()> media;
   // Hands the widget board the sender of its spectrum levels, every tick.
@@ -76,7 +81,7 @@ struct RadioPush {
   // The samplers of `places` (one Machine, used on the link's queue only) and
   // what the media players report.
   static RadioPush sampling(Machine::Places places);
-  // The running system's.
+  // The running system's, with the widget board's feed.
   static RadioPush system();
 };
 

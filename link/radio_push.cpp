@@ -2,8 +2,8 @@
 
 #include "status/now_playing.h"
 #include "status/stats_message.h"
-
 #include "widgets/board_feed.h"
+#include "widgets/widget_book.h"
 
 #include <QJsonDocument>
 
@@ -21,7 +21,14 @@ RadioPush RadioPush::sampling(Machine::Places places) {
 
 RadioPush RadioPush::system() {
   RadioPush push = sampling(Machine::Places{});
+  push.placed = [] {
+    std::set<QString> kinds;
+    for (const WidgetPlace& place : WidgetBook::shared().placesCopy()) kinds.insert(place.id);
+    return kinds;
+  };
+  push.note = [](std::set<QString> kinds) { BoardFeed::shared().note(std::move(kinds)); };
   push.bars = [](BarsSender send) { BoardFeed::shared().ensureBars(std::move(send)); };
+  push.board = [] { return BoardFeed::shared().message(); };
   return push;
 }
 
@@ -30,14 +37,17 @@ void Radio::pushStats() {
   // ping need the steady rhythm.
   std::optional<QJsonObject> stats;
   if (push_.stats) stats = push_.stats();
-  // The widget board's feed joins here: it is told the placed widget kinds,
-  // handed the callback for its spectrum levels, and its "board" message goes
-  // out between "stats" and "media".
+  // The feed loads in the background; the message is the last one it
+  // finished, so a slow web service never holds up the link's queue.
+  if (push_.placed && push_.note) push_.note(push_.placed());
   if (push_.bars) push_.bars(barsSender());
+  std::optional<QJsonObject> board;
+  if (push_.board) board = push_.board();
   std::optional<QJsonObject> media;
   if (push_.media) media = push_.media();
   for (const Central& central : pairedCentrals()) {
     if (stats) reply(*stats, central);
+    if (board) reply(*board, central);
     if (media) reply(*media, central);
   }
   // Counted from the end of this tick, so a slow sampler never piles ticks up.

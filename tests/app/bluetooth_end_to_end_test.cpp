@@ -10,6 +10,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QJsonDocument>
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
@@ -44,7 +46,7 @@ protected:
     if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs the test desktop";
     if (!offlineAvailable()) GTEST_SKIP() << "needs a network namespace of its own";
     const QString address = startBus(bus_);
-    const QString session = startBus(sessionBus_);
+    const QString session = startBus(sessionBus_, plainSession_ ? plainBusConfig() : QString());
     ASSERT_FALSE(address.isEmpty());
     ASSERT_FALSE(session.isEmpty());
     panel_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(session, QStringLiteral("panel")));
@@ -67,7 +69,7 @@ protected:
     QDir().mkpath(home_.path() + QStringLiteral("/data/Zantovel"));
     QFile language(home_.path() + QStringLiteral("/data/Zantovel/language.txt"));
     ASSERT_TRUE(language.open(QIODevice::WriteOnly));
-    language.write("de");
+    language.write(language_);
     language.close();
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -85,8 +87,10 @@ protected:
     ASSERT_TRUE(spinUntil([&] { return fake_->advertising(); }, 60));
   }
 
-  static QString startBus(QProcess& bus) {
-    bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+  // `config` empty: the standard session bus, which starts services on demand.
+  static QString startBus(QProcess& bus, const QString& config = {}) {
+    const QString kind = config.isEmpty() ? QStringLiteral("--session") : QStringLiteral("--config-file=") + config;
+    bus.start(QStringLiteral("dbus-daemon"), {kind, "--nofork", "--print-address=1"});
     if (!bus.waitForStarted(10000) || !spinUntil([&] { return bus.canReadLine(); }, 30)) return {};
     return QString::fromUtf8(bus.readLine()).trimmed();
   }
@@ -125,6 +129,19 @@ protected:
     return spinUntil([&] { return fake_->messages(p).size() >= count; }, 30);
   }
 
+  // A session bus without service folders: no keyring is started on demand.
+  QString plainBusConfig() const {
+    const QString path = home_.path() + QStringLiteral("/session.conf");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.write(R"(<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>)");
+    return path;
+  }
+
+  QByteArray language_ = "de";
+  bool plainSession_ = false;
   QTemporaryDir home_;
   QProcess bus_, sessionBus_, app_;
   std::unique_ptr<FakeBluez> fake_;
@@ -280,6 +297,67 @@ TEST_F(BluetoothEndToEnd, AFloodOfBrokenChunksOnEveryIdLeavesItAnsweringAFreshPh
   fake_->send(b, hello(QString()), 7);
   ASSERT_TRUE(received(b, 1));
   EXPECT_EQ(kinds(fake_->messages(b)), std::vector<QString>{QStringLiteral("needPair")});
+}
+
+// The widget board of the real program: placed sources, a photo folder and a
+// place, without a network and without a credential store.
+class BoardEndToEnd : public BluetoothEndToEnd {
+protected:
+  void SetUp() override {
+    language_ = "en";
+    plainSession_ = true;
+    const QString data = home_.path() + QStringLiteral("/data/Zantovel");
+    const QString photos = home_.path() + QStringLiteral("/photos");
+    QDir().mkpath(data);
+    QDir().mkpath(photos);
+    QImage picture(1000, 500, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(photos + QStringLiteral("/a.png")));
+    write(photos + QStringLiteral("/b.jpg"), "broken");
+    write(data + QStringLiteral("/widgets.txt"), "photos\nweather\nsun\ngpu\nsteam\nsteam-activity\nsteam-library\n");
+    write(data + QStringLiteral("/sources.json"),
+          QJsonDocument(QJsonObject{{"place", "Berlin"}, {"folder", photos}}).toJson());
+    BluetoothEndToEnd::SetUp();
+  }
+  static void write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+};
+
+TEST_F(BoardEndToEnd, APairedPhoneGetsTheBoardWithEveryKeyAndThePhoto) {
+  const int p = phone();
+  fake_->send(p, hello(kToken), 1);
+  std::optional<QJsonObject> withPhoto;
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        for (const QJsonObject& m : fake_->messages(p))
+          if (m.value("t") == "board" && m.contains("photo")) withPhoto = m;
+        return withPhoto.has_value();
+      },
+      60));
+  const std::vector<QString> got = kinds(fake_->messages(p));
+  const auto board = std::find(got.begin(), got.end(), QStringLiteral("board"));
+  ASSERT_NE(board, got.begin());
+  EXPECT_EQ(*std::prev(board), QStringLiteral("stats"));
+
+  const QJsonObject& b = *withPhoto;
+  for (const char* key : {"t", "weather", "sun", "gpu", "photoMissing", "bars", "discord", "friends", "friendsMissing",
+                          "activity", "activityMissing", "games", "gamesMissing", "photo"})
+    EXPECT_TRUE(b.contains(key)) << key;
+  EXPECT_EQ(b.value("weather").toObject(), QJsonObject({{"missing", "Enter a place in the program."}}));
+  EXPECT_EQ(b.value("sun").toObject(), QJsonObject({{"missing", "Enter a place in the program."}}));
+  EXPECT_EQ(b.value("discord").toObject(), QJsonObject({{"missing", "Sign in from the program."}}));
+  EXPECT_EQ(b.value("friendsMissing"), "Sign in from the program.");
+  EXPECT_EQ(b.value("gamesMissing"), "Sign in from the program.");
+  EXPECT_EQ(b.value("activityMissing"), "Sign in from the program.");
+  EXPECT_EQ(b.value("photoMissing"), "");
+  EXPECT_EQ(b.value("bars").toArray(), QJsonArray({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  const QJsonObject gpu = b.value("gpu").toObject();
+  EXPECT_TRUE(gpu == QJsonObject({{"missing", "No graphics card yet."}}) || !gpu.value("name").toString().isEmpty());
+  const QImage photo = QImage::fromData(QByteArray::fromBase64(b.value("photo").toString().toLatin1()), "JPEG");
+  EXPECT_EQ(photo.size(), QSize(480, 240));
 }
 
 }  // namespace
