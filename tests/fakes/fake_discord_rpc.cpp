@@ -54,12 +54,12 @@ void serve(QWebSocket* socket, const std::shared_ptr<FakeDiscordRpc::Shared>& sh
 
 }  // namespace
 
-FakeDiscordRpc::FakeDiscordRpc(Script script)
+FakeDiscordRpc::FakeDiscordRpc(Script script, quint16 port)
     : shared_(std::make_shared<Shared>()), queue_(std::make_unique<SerialQueue>(QStringLiteral("fake.discord"))) {
   shared_->script = std::move(script);
   port_ = queue_->sync([&]() -> quint16 {
     server_ = new QWebSocketServer(QStringLiteral("fake discord"), QWebSocketServer::NonSecureMode, queue_->context());
-    if (!server_->listen(QHostAddress::LocalHost, 0)) return 0;
+    if (!server_->listen(QHostAddress::LocalHost, port)) return 0;
     QObject::connect(server_, &QWebSocketServer::newConnection, server_, [server = server_, shared = shared_] {
       while (QWebSocket* socket = server->nextPendingConnection()) {
         socket->setParent(server);

@@ -30,7 +30,8 @@ public:
     int closeCode = -1;  // -1 while open
   };
 
-  explicit FakeDiscordRpc(Script script);
+  // On `port`, or on any free one when 0.
+  explicit FakeDiscordRpc(Script script, quint16 port = 0);
   ~FakeDiscordRpc();
   FakeDiscordRpc(const FakeDiscordRpc&) = delete;
   FakeDiscordRpc& operator=(const FakeDiscordRpc&) = delete;
