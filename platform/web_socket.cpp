@@ -80,6 +80,8 @@ std::optional<QString> WebSocket::next(Clock::time_point deadline) {
 
 void WebSocket::close(int code) {
   if (!socket_ || closed_) return;
+  // Before the handshake there is no peer to tell.
+  if (!connected_) return socket_->abort();
   socket_->close(static_cast<QWebSocketProtocol::CloseCode>(code));
   waitUntil([this] { return closed_; }, after(kCloseSeconds));
 }

@@ -33,7 +33,8 @@ public:
   // has closed the connection (the latter at once).
   std::optional<QString> next(Clock::time_point deadline);
   bool closed() const { return closed_; }
-  // Sends the close frame and lets the peer answer it briefly.
+  // Sends the close frame and lets the peer answer it briefly; a socket
+  // that never connected is dropped at once.
   void close(int code = 1001);
 
 private:

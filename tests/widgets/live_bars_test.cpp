@@ -65,10 +65,14 @@ TEST(LiveBars, UnloadingTheOutputEndsTheTapAndTheNextStartOpensAgain) {
   ASSERT_TRUE(spinUntil([&] { return opened == 1; }));
   sink.reset();
   EXPECT_TRUE(spinUntil([&] { return tap->ended(); }, 30));
-  // The output is gone, so the reopening fails; every start tries once more.
-  spinUntil([] { return false; }, 0.5);
-  bars.start();
-  ASSERT_TRUE(spinUntil([&] { return opened == 2; }, 30));
+  // As the push tick does, every start tries once more; with the output gone
+  // each of these openings fails.
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        bars.start();
+        return opened >= 2;
+      },
+      30));
 }
 
 TEST(AudioTap, OpensNothingWithoutAServerOrAnOutput) {
