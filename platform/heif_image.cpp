@@ -1,5 +1,7 @@
 #include "platform/heif_image.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 
 #include <libheif/heif.h>
@@ -29,8 +31,16 @@ bool fits(qint64 width, qint64 height) {
 }  // namespace
 
 std::optional<QImage> HeifImage::read(const QString& path) {
+  // Only regular files that say they are HEIF reach the decoder, which has no
+  // good answer for a folder or a device.
+  QFile probe(path);
+  if (!QFileInfo(path).isFile() || !probe.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray head = probe.read(12);
+  probe.close();
+  if (heif_check_filetype(reinterpret_cast<const uint8_t*>(head.constData()), int(head.size())) != heif_filetype_yes_supported)
+    return std::nullopt;
   setUp();
-  const QByteArray file = path.toLocal8Bit();
+  const QByteArray file = QFile::encodeName(path);
   Context context(heif_context_alloc(), heif_context_free);
   if (!context) return std::nullopt;
   if (heif_context_read_from_file(context.get(), file.constData(), nullptr).code != heif_error_Ok) return std::nullopt;
@@ -78,5 +88,5 @@ bool HeifImage::write(const QImage& source, const QString& path, int quality) {
   for (int y = 0; y < rgb.height(); ++y)
     std::memcpy(pixels + qint64(y) * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
   if (heif_context_encode_image(context.get(), raw, encoder, nullptr, nullptr).code != heif_error_Ok) return false;
-  return heif_context_write_to_file(context.get(), path.toLocal8Bit().constData()).code == heif_error_Ok;
+  return heif_context_write_to_file(context.get(), QFile::encodeName(path).constData()).code == heif_error_Ok;
 }

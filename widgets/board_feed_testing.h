@@ -2,6 +2,8 @@
 
 #include "widgets/board_feed.h"
 
+#include <chrono>
+
 // Test seams of the board feed; the program never calls them.
 class BoardFeed::Testing {
 public:
@@ -17,6 +19,14 @@ public:
   static void duringRefresh(BoardFeed& feed, std::function<void()> hook) {
     const std::lock_guard guard(feed.shownLock_);
     feed.duringRefresh_ = std::move(hook);
+  }
+  // Seconds one refresh takes on the feed's queue, without the hops there.
+  static double timedRefresh(BoardFeed& feed) {
+    return feed.queue_.sync([&feed] {
+      const auto start = std::chrono::steady_clock::now();
+      feed.refresh();
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
   }
   static QStringList photoFiles(BoardFeed& feed) {
     return feed.queue_.sync([&feed] { return feed.photoFiles_; });

@@ -4,6 +4,7 @@
 #include "tests/app/status_menu.h"
 #include "tests/fakes/fake_bluez.h"
 #include "tests/fakes/status_notifier_watcher.h"
+#include "tests/fakes/test_bus.h"
 #include "tests/support/offline.h"
 #include "tests/support/sine_player.h"
 #include "tests/support/spin.h"
@@ -141,9 +142,7 @@ protected:
     const QString path = home_.path() + QStringLiteral("/session.conf");
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return {};
-    file.write(R"(<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>
-<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
-</busconfig>)");
+    file.write(TestBus::plainConfig());
     return path;
   }
 

@@ -131,7 +131,7 @@ TEST_F(PhotoTest, FilesThatCannotBeShownAreSkippedAtTheirTurn) {
   picture("a.png", 40, 20);
   ASSERT_TRUE(Files::writePlain(folder + "/b.jpg", "not a picture"));
   ASSERT_TRUE(QDir(folder).mkdir("c.jpg"));
-  ASSERT_TRUE(Files::writePlain(folder + "/d.heic", "\0\0\0\x18" "ftypheic broken"));
+  ASSERT_TRUE(Files::writePlain(folder + "/d.heic", QByteArray("\0\0\0\x18" "ftypheic broken", 19)));
   EXPECT_EQ(shown(step()).width(), 40);
   for (int i = 0; i < 3; ++i) {
     const QJsonObject b = step();
