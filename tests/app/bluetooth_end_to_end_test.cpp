@@ -146,6 +146,12 @@ protected:
     return path;
   }
 
+  static void write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+
   QByteArray language_ = "de";
   bool plainSession_ = false;
   QStringList companion_;  // started beside the program, on its loopback
@@ -326,11 +332,6 @@ protected:
           QJsonDocument(QJsonObject{{"place", "Berlin"}, {"folder", photos}}).toJson());
     BluetoothEndToEnd::SetUp();
   }
-  static void write(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-  }
 };
 
 TEST_F(BoardEndToEnd, APairedPhoneGetsTheBoardWithEveryKeyAndThePhoto) {
@@ -411,11 +412,6 @@ protected:
     }
   }
 
-  static void write(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-  }
 
   // The newest message of kind `t` that `holds`, once one has come.
   bool heard(int p, const char* t, const std::function<bool(const QJsonObject&)>& holds) {
