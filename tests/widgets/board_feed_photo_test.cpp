@@ -125,6 +125,13 @@ TEST_F(PhotoTest, HeicPhotosAreReadThroughLibheif) {
   ASSERT_EQ(got.size(), QSize(480, 320));
   EXPECT_GT(qBlue(got.pixel(240, 160)), 200);
   EXPECT_LT(qRed(got.pixel(240, 160)), 60);
+
+  // A picture that needs more memory than image reading may take is refused.
+  const int limit = QImageReader::allocationLimit();
+  QImageReader::setAllocationLimit(1);
+  EXPECT_EQ(HeifImage::read(folder + "/phone.heic"), std::nullopt);
+  QImageReader::setAllocationLimit(limit);
+  EXPECT_NE(HeifImage::read(folder + "/phone.heic"), std::nullopt);
 }
 
 TEST_F(PhotoTest, FilesThatCannotBeShownAreSkippedAtTheirTurn) {

@@ -181,6 +181,16 @@ TEST_F(SkyTest, ABlankPlaceAsksNothingAndAMatchWithoutNameShowsThePlace) {
   EXPECT_EQ(load().value("weather").toObject().value("place"), "Kleinstadt");
 }
 
+TEST_F(SkyTest, AnOversizedAnswerIsRefused) {
+  setup->write("place", "Berlin");
+  // Valid JSON, but beyond the 8 MiB any answer may have.
+  const QByteArray huge = R"({"results": [{"name": "Berlin", "latitude": 52, "longitude": 13, "pad": ")" +
+                          QByteArray(9 * 1024 * 1024, 'x') + R"("}]})";
+  api.answer(ok(huge), ok(FakeWeatherApi::forecast("20", "0")));
+  EXPECT_EQ(load().value("weather").toObject().size(), 1);
+  EXPECT_TRUE(api.forecasts().empty());
+}
+
 TEST_F(SkyTest, AStalledServiceYieldsNothingAndTheStepGoesOn) {
   setup->write("place", "Berlin");
   api.answer(ok(kBerlin), ok(FakeWeatherApi::forecast("20", "0")));
