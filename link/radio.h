@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <vector>
@@ -71,6 +72,10 @@ struct RadioPush {
   std::function<QJsonObject()> board;
   // Absent while no player reports a track.
   std::function<std::optional<QJsonObject>()> media;
+  // Hands the widget board the sender of its spectrum levels, every tick.
+  // The board calls the sender on any thread, also after the link is gone.
+  using BarsSender = std::function<void(const QJsonObject& message)>;
+  std::function<void(BarsSender send)> bars;
   // Seconds from the end of one tick to the start of the next.
   double period = 2.0;
 
@@ -176,6 +181,14 @@ private:
 
   // The push tick.
   void pushStats();
+  RadioPush::BarsSender barsSender() const;
+  // How the spectrum sender reaches the link: cleared first in ~Radio, so a
+  // sender called later does nothing. Not a weak_from_this(): the first tick
+  // can run before make_shared has returned.
+  struct Back {
+    std::mutex lock;
+    Radio* radio = nullptr;
+  };
 
   // Fixed at construction.
   PairStore store_;
@@ -184,6 +197,7 @@ private:
   const RadioModel model_;
   const RadioDesk desk_;
   const RadioPush push_;
+  const std::shared_ptr<Back> back_;
 
   // Owned by the link's queue.
   std::unique_ptr<Peripheral> manager_;

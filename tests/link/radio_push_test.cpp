@@ -12,7 +12,9 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <mutex>
 #include <semaphore>
+#include <thread>
 
 namespace {
 
@@ -270,6 +272,61 @@ TEST_F(BoardPushTest, ARefreshThatTakesLongHoldsUpNeitherTheTicksNorThePhone) {
   EXPECT_EQ(last.size(), 13);
   holding = false;
   release.release();
+}
+
+// The spectrum senders the link hands the board, one per tick.
+struct Senders {
+  std::mutex lock;
+  RadioPush::BarsSender last;
+  int handed = 0;
+
+  RadioPush::BarsSender get() {
+    std::lock_guard guard(lock);
+    return last;
+  }
+};
+
+class BarsTest : public PushTest {
+protected:
+  void SetUp() override {
+    push = counted.hooks(0.02);
+    push.bars = [senders = senders](RadioPush::BarsSender send) {
+      std::lock_guard guard(senders->lock);
+      senders->last = std::move(send);
+      ++senders->handed;
+    };
+    RadioTest::SetUp();
+  }
+
+  std::shared_ptr<Senders> senders = std::make_shared<Senders>();
+};
+
+TEST_F(BarsTest, LevelsFromAnotherQueueReachPairedPhonesOnlyAndNothingOnceTheLinkIsGone) {
+  world->subscribe(b);  // listening, never paired
+  pair(a);
+  ASSERT_TRUE(spinUntil([&] {
+    std::lock_guard guard(senders->lock);
+    return senders->handed >= 2;
+  }));
+  const RadioPush::BarsSender send = senders->get();
+  const QJsonObject bars{{"t", "bars"}, {"v", QJsonArray{0, 100, 79, 40, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}}};
+  SerialQueue board(QStringLiteral("board"));
+  board.sync([&] {
+    for (int i = 0; i < 3; ++i) send(bars);
+  });
+  ASSERT_TRUE(spinUntil([&] { return count(kinds(a), "bars") == 3; }));
+  for (const QJsonObject& message : heard(a))
+    if (message.value("t") == QStringLiteral("bars")) {
+      EXPECT_EQ(message, bars);
+    }
+  settle();
+  EXPECT_EQ(count(kinds(b), "bars"), 0u);
+
+  // The board keeps the sender for the rest of the run.
+  radio.reset();
+  board.sync([&] { send(bars); });
+  std::thread other([&] { send(bars); });
+  other.join();
 }
 
 }  // namespace
