@@ -1,9 +1,11 @@
 #include "windows/hover_cell.h"
 
 #include <QPainter>
+#include <QWidget>
 
 bool HoverCell::hovered(const QStyleOptionViewItem& option) {
-  return option.state.testFlag(QStyle::State_MouseOver) && option.state.testFlag(QStyle::State_Active);
+  // Item views do not mark their rows active, so the window is asked.
+  return option.state.testFlag(QStyle::State_MouseOver) && option.widget && option.widget->isActiveWindow();
 }
 
 void HoverCell::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex&) const {

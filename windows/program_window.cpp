@@ -104,6 +104,7 @@ void ProgramWindow::build() {
   leftTable_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   leftTable_->viewport()->setAutoFillBackground(false);
   leftTable_->setMouseTracking(true);
+  leftTable_->viewport()->setAttribute(Qt::WA_Hover);
 
   board_ = new PreviewBoard;
   board_->setColumns(4);
