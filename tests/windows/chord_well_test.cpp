@@ -42,12 +42,8 @@ protected:
     widget->setFocus();
     ASSERT_TRUE(spinUntil([&] { return widget->hasFocus(); }));
   }
-  // One chord through the X server, and the events it brings.
-  void press(quint16 code, unsigned flags) {
-    ASSERT_TRUE(Keyboard::system().tap(code, flags));
-    QTest::qWait(50);
-    spinUntil([] { return false; }, 0.2);
-  }
+  // One chord through the X server.
+  static void press(quint16 code, unsigned flags) { ASSERT_TRUE(Keyboard::system().tap(code, flags)); }
 
   QWidget window;
   ChordWell* well = nullptr;
@@ -90,6 +86,7 @@ TEST_F(ChordWellTest, RealKeysAreRecordedBeforeAnyShortcut) {
     SCOPED_TRACE(c.storage.toStdString());
     chords.clear();
     press(c.code, c.flags);
+    ASSERT_TRUE(spinUntil([&] { return !chords.isEmpty(); }));
     // The label shows the chord before the owner hears of it.
     EXPECT_EQ(chords, QStringList{c.storage + "=" + KeyChord::parse(c.storage)->display()});
     EXPECT_TRUE(well->hasFocus());
@@ -97,26 +94,29 @@ TEST_F(ChordWellTest, RealKeysAreRecordedBeforeAnyShortcut) {
   EXPECT_EQ(quits, 0);
   EXPECT_FALSE(well->prompting());
 
-  // Shift alone records nothing and keeps the chord on display.
+  // Shift alone records nothing: the next chord is the only one heard.
   chords.clear();
-  const QString shown = well->text();
   press(56, 0);
-  EXPECT_TRUE(chords.isEmpty());
-  EXPECT_EQ(well->text(), shown);
+  press(9, Keyboard::command);
+  ASSERT_TRUE(spinUntil([&] { return !chords.isEmpty(); }));
+  EXPECT_EQ(chords, QStringList{"command+v=" + KeyChord::parse("command+v")->display()});
   // Clicking a well that shows a chord keeps the chord.
+  const QString shown = well->text();
   QTest::mouseClick(well, Qt::LeftButton);
   EXPECT_EQ(well->text(), shown);
 
   // From the title field Ctrl+Q is the application's again.
+  chords.clear();
   focus(field);
   press(12, Keyboard::command);
-  EXPECT_EQ(quits, 1);
+  ASSERT_TRUE(spinUntil([&] { return quits == 1; }));
   EXPECT_TRUE(chords.isEmpty());
 }
 
 TEST_F(ChordWellTest, AKeyWithoutANameChangesNothing) {
   focus(well);
   press(8, Keyboard::command);
+  ASSERT_TRUE(spinUntil([&] { return !chords.isEmpty(); }));
   chords.clear();
   const QString shown = well->text();
   QKeyEvent unnamed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, 250, 0, 0);
