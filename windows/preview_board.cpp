@@ -142,6 +142,8 @@ QRectF PreviewBoard::slotRect(int slot) const { return BoardGeometry::cell(slot,
 void PreviewBoard::paintEvent(QPaintEvent*) {
   clampPage();
   QPainter painter(this);
+  // A grab of a right-to-left window hands its direction to the painter.
+  painter.setLayoutDirection(Qt::LeftToRight);
   painter.setRenderHint(QPainter::Antialiasing);
   const int count = int(items_.size()), per = perPage(), first = page_ * per;
   const bool dragging = drag_.has_value();
