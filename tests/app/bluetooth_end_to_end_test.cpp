@@ -6,6 +6,7 @@
 #include "tests/fakes/status_notifier_watcher.h"
 #include "tests/support/offline.h"
 #include "tests/support/spin.h"
+#include "tests/support/x_windows.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -283,3 +284,34 @@ TEST_F(BluetoothEndToEnd, AFloodOfBrokenChunksOnEveryIdLeavesItAnsweringAFreshPh
 }
 
 }  // namespace
+
+// The menu opens the program-assignment window of the running program, which
+// hides on the close request, leaves the process running and comes back.
+TEST_F(BluetoothEndToEnd, TheMenuOpensTheProgramWindowWhichHidesAndComesBack) {
+  const int p = phone();
+  QJsonObject greeting = hello(kToken);
+  greeting.insert(QStringLiteral("name"), QStringLiteral("<b>Pixel</b> & Co"));
+  fake_->send(p, greeting, 1);
+  ASSERT_TRUE(received(p, 1));
+
+  auto status = menu();
+  ASSERT_TRUE(status);
+  const long pid = long(app_.processId());
+  const auto shown = [&] {
+    for (const XWindows::Window& w : XWindows::ofProcess(pid)) {
+      if (w.title == QLatin1String("Programme zuordnen") && w.viewable) return std::optional(w);
+    }
+    return std::optional<XWindows::Window>();
+  };
+  const auto open = [&] {
+    const StatusMenu::Entry entries = status->layout();
+    if (const StatusMenu::Entry* entry = entries.find(QStringLiteral("Programme zuordnen"))) status->click(entry->id);
+    return spinUntil([&] { return shown().has_value(); }, 20);
+  };
+  ASSERT_TRUE(open());
+  EXPECT_EQ(shown()->size, QSize(980, 700));
+  ASSERT_TRUE(XWindows::close(shown()->id));
+  EXPECT_TRUE(spinUntil([&] { return !shown(); }, 20));
+  EXPECT_EQ(app_.state(), QProcess::Running);
+  ASSERT_TRUE(open());
+}
