@@ -14,13 +14,10 @@
 #include "windows/shortcut_window.h"
 #include "windows/window_layout.h"
 
-#include <QEvent>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
@@ -78,7 +75,9 @@ QString ProgramWindow::noteText() const {
 void ProgramWindow::build() {
   const QPointer<ProgramWindow> self(this);
   window_ = new AssignRoot;
-  window_->installEventFilter(this);
+  window_->onClose = [self] {
+    if (self) self->finish();
+  };
 
   note_ = plainLabel(true, true);
   emptyLeft_ = plainLabel(true, true);
@@ -134,12 +133,7 @@ void ProgramWindow::build() {
     connect(new QShortcut(QKeySequence(key), window_), &QShortcut::activated, this, &ProgramWindow::finish);
   }
 
-  window_->resize(980, 700);
-  // Qt's minimum is the client area; the window manager adds the title bar.
-  window_->setMinimumSize(860, 560);
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    window_->move(screen->availableGeometry().center() - QPoint(490, 350));
-  }
+  window_->open(QSize(980, 700), QSize(860, 560));
   window_->onLayout = [self] {
     if (self) self->layout();
   };
@@ -175,16 +169,6 @@ void ProgramWindow::showShortcuts() {
     });
   }
   shortcutWindow_->show();
-}
-
-bool ProgramWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == window_ && event->type() == QEvent::Close) {
-    // Closing hides; the window and its state stay for the next show().
-    event->ignore();
-    finish();
-    return true;
-  }
-  return QObject::eventFilter(watched, event);
 }
 
 int ProgramWindow::scrollPlace() const { return leftTable_->verticalScrollBar()->value(); }

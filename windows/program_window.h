@@ -52,9 +52,6 @@ public:
   void finish();
   void showShortcuts();
 
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
   void build();
   void reloadLists(bool keepPlace);

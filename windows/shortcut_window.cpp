@@ -9,14 +9,11 @@
 #include "windows/window_layout.h"
 
 #include <QComboBox>
-#include <QEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 
 namespace {
 
@@ -66,10 +63,8 @@ QPushButton* ShortcutWindow::button(const QString& german) const {
 
 void ShortcutWindow::build() {
   window_ = new AssignRoot;
-  window_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowMaximizeButtonHint);
+  window_->dropMinimize();
   window_->setLayoutDirection(Qt::LeftToRight);
-  window_->installEventFilter(this);
   appPopup_ = new QComboBox(window_);
   nameField_ = new QLineEdit(window_);
   nameField_->setPlaceholderText(L(QStringLiteral("Name der Seite"), QString()));
@@ -103,11 +98,7 @@ void ShortcutWindow::build() {
   };
   connect(deckTable_, &QListWidget::itemSelectionChanged, this, &ShortcutWindow::deckSelected);
   window_->setWindowTitle(L(QStringLiteral("Shortkey-Seiten"), QStringLiteral("Shortkey pages")));
-  window_->resize(860, 560);
-  window_->setMinimumSize(760, 520);
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    window_->move(screen->availableGeometry().center() - QPoint(430, 280));
-  }
+  window_->open(QSize(860, 560), QSize(760, 520));
   window_->onLayout = [self] {
     if (self) self->layout();
   };
@@ -125,15 +116,6 @@ void ShortcutWindow::show() {
   window_->raise();
   window_->activateWindow();
   chordWell_->setFocus(Qt::OtherFocusReason);
-}
-
-bool ShortcutWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == window_ && event->type() == QEvent::Close) {
-    event->ignore();
-    window_->hide();
-    return true;
-  }
-  return QObject::eventFilter(watched, event);
 }
 
 const ProgramMap::Deck* ShortcutWindow::deck() const {

@@ -58,9 +58,6 @@ public:
   SymbolPicker* picker() const { return picker_.get(); }
   QPushButton* button(const QString& german) const;
 
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
   void build();
   void reload();

@@ -6,14 +6,11 @@
 #include "windows/symbol_cell.h"
 #include "windows/window_layout.h"
 
-#include <QEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QStringListModel>
 
 namespace {
@@ -40,10 +37,8 @@ SymbolPicker::~SymbolPicker() { delete window_; }
 
 void SymbolPicker::build() {
   window_ = new AssignRoot;
-  window_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowMaximizeButtonHint);
+  window_->dropMinimize();
   window_->setLayoutDirection(Qt::LeftToRight);
-  window_->installEventFilter(this);
   search_ = new QLineEdit(window_);
   search_->setPlaceholderText(L(QStringLiteral("Suchen: hammer, play, ordner, bauen …"), QString()));
   search_->setClearButtonEnabled(true);
@@ -73,11 +68,7 @@ void SymbolPicker::build() {
     if (index.isValid() && index.row() < shown_.size()) choose(shown_.at(index.row()));
   });
   window_->setWindowTitle(L(QStringLiteral("Symbol wählen"), QString()));
-  window_->resize(760, 640);
-  window_->setMinimumSize(560, 420);
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    window_->move(screen->availableGeometry().center() - QPoint(380, 320));
-  }
+  window_->open(QSize(760, 640), QSize(560, 420));
   const QPointer<SymbolPicker> self(this);
   window_->onLayout = [self] {
     if (self) self->layout();
@@ -104,15 +95,6 @@ void SymbolPicker::applyFilter() {
 void SymbolPicker::choose(const QString& name) {
   if (onChoose) onChoose(name);
   window_->hide();
-}
-
-bool SymbolPicker::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == window_ && event->type() == QEvent::Close) {
-    event->ignore();
-    window_->hide();
-    return true;
-  }
-  return QObject::eventFilter(watched, event);
 }
 
 void SymbolPicker::layout() {

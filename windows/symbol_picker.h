@@ -33,9 +33,6 @@ public:
   QListView* grid() const { return grid_; }
   QPushButton* appIcon() const { return appIcon_; }
 
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
   void build();
   void choose(const QString& name);
