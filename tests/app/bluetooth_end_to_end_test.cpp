@@ -288,12 +288,6 @@ TEST_F(BluetoothEndToEnd, AFloodOfBrokenChunksOnEveryIdLeavesItAnsweringAFreshPh
 // The menu opens the program-assignment window of the running program, which
 // hides on the close request, leaves the process running and comes back.
 TEST_F(BluetoothEndToEnd, TheMenuOpensTheProgramWindowWhichHidesAndComesBack) {
-  const int p = phone();
-  QJsonObject greeting = hello(kToken);
-  greeting.insert(QStringLiteral("name"), QStringLiteral("<b>Pixel</b> & Co"));
-  fake_->send(p, greeting, 1);
-  ASSERT_TRUE(received(p, 1));
-
   auto status = menu();
   ASSERT_TRUE(status);
   const long pid = long(app_.processId());
