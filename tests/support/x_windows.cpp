@@ -6,7 +6,12 @@
 
 namespace {
 
+// Other programs' windows come and go while we read them; a window gone
+// midway is skipped, not the end of the test (Xlib's default handler exits).
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
 struct Connection {
+  Connection() { XSetErrorHandler(ignoreErrors); }
   Display* display = XOpenDisplay(nullptr);
   ~Connection() {
     if (display) XCloseDisplay(display);
