@@ -369,10 +369,14 @@ TEST_F(BluetoothEndToEnd, TheMenuOpensTheProgramWindowWhichHidesAndComesBack) {
     }
     return std::optional<XWindows::Window>();
   };
+  // Every report rebuilds the menu with new entries, so a click may miss.
   const auto open = [&] {
-    const StatusMenu::Entry entries = status->layout();
-    if (const StatusMenu::Entry* entry = entries.find(QStringLiteral("Programme zuordnen"))) status->click(entry->id);
-    return spinUntil([&] { return shown().has_value(); }, 20);
+    for (int attempt = 0; attempt < 30; ++attempt) {
+      const StatusMenu::Entry entries = status->layout();
+      if (const StatusMenu::Entry* entry = entries.find(QStringLiteral("Programme zuordnen"))) status->click(entry->id);
+      if (spinUntil([&] { return shown().has_value(); }, 2)) return true;
+    }
+    return false;
   };
   ASSERT_TRUE(open());
   EXPECT_EQ(shown()->size, QSize(980, 700));
