@@ -4,6 +4,7 @@
 #include "link/radio.h"
 #include "platform/accessibility.h"
 #include "platform/host_names.h"
+#include "platform/icon_theme.h"
 #include "platform/login_item.h"
 #include "platform/main_queue.h"
 #include "platform/bluez_peripheral.h"
@@ -13,6 +14,7 @@
 #include "widgets/discord_link.h"
 #include "widgets/live_bars.h"
 #include "widgets/widget_setup.h"
+#include "windows/program_window.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -90,9 +92,16 @@ void AppMain::applicationDidFinishLaunching() {
   // A grant the desktop kept from an earlier run is taken up without asking.
   Accessibility::system().resume();
 
+  const QPointer<AppMain> self(this);
+  // Window pictures follow the desktop's icon theme.
+  IconTheme::setThemeName(QIcon::themeName());
+  programWindow_ = new ProgramWindow(radio_->programs(), this);
+  programWindow_->onAssign = [self] {
+    if (self) self->radio_->broadcastPrograms();
+  };
+
   // Reports arrive on the link's queue; each moves to the main thread and
   // rebuilds the menu, and does nothing once this object is gone.
-  const QPointer<AppMain> self(this);
   radio_->onCodeChange = [self](const QString& code) {
     Main::async([self, code] {
       if (!self) return;

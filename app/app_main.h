@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class ProgramWindow;
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
@@ -50,6 +51,7 @@ private:
 
   QSystemTrayIcon* item_ = nullptr;
   std::shared_ptr<Radio> radio_;
+  ProgramWindow* programWindow_ = nullptr;
   QString code_ = QStringLiteral("------");
   int clients_ = 0;
   QString phoneName_;

@@ -5,6 +5,7 @@
 #include "link/radio.h"
 #include "platform/accessibility.h"
 #include "platform/desktop_settings.h"
+#include "windows/program_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -91,8 +92,10 @@ void AppMain::renew() { radio_->renewCode(); }
 
 void AppMain::forget() { radio_->clearPairs(); }
 
-// The settings windows open from here once they exist.
-void AppMain::assignPrograms() {}
+void AppMain::assignPrograms() {
+  if (programWindow_) programWindow_->show();
+}
+// The widget window opens from here once it exists.
 void AppMain::showWidgets() {}
 
 // On Wayland the desktop portal's own dialog grants the right.
@@ -104,6 +107,7 @@ void AppMain::chooseLanguage(QAction* sender) {
   if (!sender || sender->data().typeId() != QMetaType::QString) return;
   Tongue::setCode(sender->data().toString());
   showMenu();
+  if (programWindow_) programWindow_->applyLanguage();
 }
 
 void AppMain::support() {

@@ -1,5 +1,6 @@
 #include "app/app_main.h"
 #include "platform/bluez_peripheral.h"
+#include "platform/at_spi.h"
 #include "platform/host_names.h"
 #include "tests/app/status_menu.h"
 #include "tests/fakes/fake_bluetoothd.h"
@@ -10,9 +11,12 @@
 #include "tests/support/offline.h"
 #include "tests/support/sine_player.h"
 #include "tests/support/spin.h"
+#include "tests/support/x_windows.h"
 
 #include <QCryptographicHash>
+#include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -668,3 +672,115 @@ TEST_F(SpectrumEndToEnd, ThePhoneGetsTheLevelsOfTheDefaultOutputAndTheVoiceChann
 }
 
 }  // namespace
+
+
+namespace {
+
+// The desktop's accessibility bus, announced on the program's private session
+// bus the way at-spi-bus-launcher announces it on a desktop's.
+class AccessibilityBus final : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.a11y.Bus")
+
+public:
+  explicit AccessibilityBus(QString address) : address_(std::move(address)) {}
+
+public slots:
+  QString GetAddress() const { return address_; }
+
+private:
+  QString address_;
+};
+
+// The first object below `root` (depth first) with this name that offers
+// `interface` (any, when empty).
+std::optional<AtSpi::Object> findAccessible(const AtSpi::Object& root, const QString& name,
+                                            const QString& interface = {}, int depth = 0) {
+  if (depth > 12) return std::nullopt;
+  for (const AtSpi::Object& child : AtSpi::children(root)) {
+    const auto childName = AtSpi::property(child, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Name"));
+    if (childName && childName->toString() == name && (interface.isEmpty() || AtSpi::hasInterface(child, interface)))
+      return child;
+    if (const auto below = findAccessible(child, name, interface, depth + 1)) return below;
+  }
+  return std::nullopt;
+}
+
+// The root of a process's accessible tree, found by its connection to the
+// accessibility bus.
+std::optional<AtSpi::Object> applicationOf(long pid) {
+  const auto names = AtSpi::call({QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus")},
+                                 QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListNames"));
+  if (!names || names->arguments().isEmpty()) return std::nullopt;
+  for (const QString& service : names->arguments().constFirst().toStringList()) {
+    if (service.startsWith(QLatin1Char(':')) && AtSpi::processOf(service) == pid)
+      return AtSpi::Object{service, QStringLiteral("/org/a11y/atspi/accessible/root")};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// The menu opens the program-assignment window of the running program, which
+// reads the phone's name literally and hides on "OK" and on the close
+// request, leaving the process running; the menu shows it again.
+TEST_F(BluetoothEndToEnd, TheMenuOpensTheProgramWindowWhichHidesAndComesBack) {
+  // Started again with the desktop's accessibility bus in reach.
+  app_.kill();
+  app_.waitForFinished(10000);
+  const QDBusMessage address = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+      QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
+      QStringLiteral("GetAddress")));
+  ASSERT_FALSE(address.arguments().isEmpty()) << "needs the accessibility bus";
+  AccessibilityBus a11y(address.arguments().constFirst().toString());
+  ASSERT_TRUE(panel_->registerObject(QStringLiteral("/org/a11y/bus"), &a11y, QDBusConnection::ExportAllSlots));
+  ASSERT_TRUE(panel_->registerService(QStringLiteral("org.a11y.Bus")));
+  QProcessEnvironment env = app_.processEnvironment();
+  env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+  app_.setProcessEnvironment(env);
+  launch();
+  const int p = phone();
+  QJsonObject greeting = hello(kToken);
+  greeting.insert(QStringLiteral("name"), QStringLiteral("<b>Pixel</b> & Co"));
+  fake_->send(p, greeting, 1);
+  ASSERT_TRUE(received(p, 1));
+
+  auto status = menu();
+  ASSERT_TRUE(status);
+  const long pid = long(app_.processId());
+  const auto shown = [&] {
+    for (const XWindows::Window& w : XWindows::ofProcess(pid)) {
+      if (w.title == QLatin1String("Programme zuordnen") && w.viewable) return std::optional(w);
+    }
+    return std::optional<XWindows::Window>();
+  };
+  // Every report rebuilds the menu with new entries, so a click may miss.
+  const auto open = [&] {
+    for (int attempt = 0; attempt < 30; ++attempt) {
+      const StatusMenu::Entry entries = status->layout();
+      if (const StatusMenu::Entry* entry = entries.find(QStringLiteral("Programme zuordnen"))) status->click(entry->id);
+      if (spinUntil([&] { return shown().has_value(); }, 2)) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(open());
+  EXPECT_EQ(shown()->size, QSize(980, 700));
+
+  std::optional<AtSpi::Object> application;
+  ASSERT_TRUE(spinUntil([&] { return (application = applicationOf(pid)).has_value(); }, 30));
+  const QString note = QStringLiteral("Buttons für <b>Pixel</b> & Co. Ein anderer Rechner behält seine eigene Auswahl.");
+  EXPECT_TRUE(spinUntil([&] { return findAccessible(*application, note).has_value(); }, 30));
+  const auto ok = findAccessible(*application, QStringLiteral("OK"), QStringLiteral("org.a11y.atspi.Action"));
+  ASSERT_TRUE(ok);
+  ASSERT_TRUE(AtSpi::call(*ok, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"), {0}));
+  EXPECT_TRUE(spinUntil([&] { return !shown(); }, 20));
+  EXPECT_EQ(app_.state(), QProcess::Running);
+
+  ASSERT_TRUE(open());
+  ASSERT_TRUE(XWindows::close(shown()->id));
+  EXPECT_TRUE(spinUntil([&] { return !shown(); }, 20));
+  EXPECT_EQ(app_.state(), QProcess::Running);
+  ASSERT_TRUE(open());
+}
+
+#include "bluetooth_end_to_end_test.moc"
