@@ -133,6 +133,5 @@ void AppMain::setUpItem() {
 
 void AppMain::startLoginItem() {
   const QString executable = QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath();
-  if (!installed(executable) || LoginItem::registered()) return;
-  LoginItem::registerProgram(executable);
+  if (installed(executable)) LoginItem::registerOnce(executable);
 }

@@ -5,15 +5,28 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace {
 
-// Nothing is logged in normal operation, Qt's own warnings included.
-void silence(QtMsgType, const QMessageLogContext&, const QString&) {}
+// Nothing is logged in normal operation, Qt's own warnings included; a fatal
+// message is the only word the user gets before Qt ends the process.
+void silence(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtFatalMsg) std::fputs((message.toLocal8Bit() + '\n').constData(), stderr);
+}
+
+bool graphicalSession() {
+  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (SelfTest::requested(argc, argv)) return SelfTest::run();
+  if (!graphicalSession()) {
+    std::fputs("Zantovel needs a graphical session: DISPLAY is not set\n", stderr);
+    return 1;
+  }
 
   qInstallMessageHandler(silence);
   QApplication application(argc, argv);
