@@ -1,6 +1,7 @@
 #include "app/app_main.h"
 #include "app/self_test.h"
 #include "platform/dock.h"
+#include "platform/single_instance.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -31,6 +32,12 @@ int main(int argc, char** argv) {
   qInstallMessageHandler(silence);
   QApplication application(argc, argv);
   application.setQuitOnLastWindowClosed(false);
+  // A second link beside the first would advertise a second pairing code.
+  if (SingleInstance::claim() == SingleInstance::Claim::taken) {
+    SingleInstance::askToShow();
+    std::fputs("Zantovel is already running\n", stdout);
+    return 0;
+  }
   static AppMain* const delegate = new AppMain;
   Dock::setPolicy(Dock::Policy::accessory);
   QTimer::singleShot(0, delegate, &AppMain::applicationDidFinishLaunching);
