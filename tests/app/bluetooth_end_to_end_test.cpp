@@ -1,16 +1,21 @@
 #include "app/app_main.h"
+#include "platform/at_spi.h"
 #include "platform/bluez_peripheral.h"
 #include "platform/host_names.h"
 #include "tests/app/status_menu.h"
+#include "tests/fakes/accessibility_bus_name.h"
 #include "tests/fakes/fake_bluez.h"
 #include "tests/fakes/status_notifier_watcher.h"
 #include "tests/support/offline.h"
 #include "tests/support/spin.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -35,6 +40,38 @@ std::vector<QString> kinds(const std::vector<QJsonObject>& messages) {
   return list;
 }
 
+// The program's window titled "Zantovel" as the accessibility bus shows it.
+struct Window {
+  bool showing = false;
+  QString code;  // the pairing code it shows
+};
+
+QString nameOf(const AtSpi::Object& object) {
+  return AtSpi::property(object, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Name"))
+      .value_or(QVariant())
+      .toString();
+}
+
+Window windowOf(qint64 pid) {
+  Window found;
+  const QRegularExpression codeLine(QStringLiteral("\\AKoppelcode ([0-9]{6})\\z"));
+  for (const AtSpi::Object& application : AtSpi::children(AtSpi::desktop())) {
+    if (AtSpi::processOf(application.service) != pid) continue;
+    for (const AtSpi::Object& frame : AtSpi::children(application)) {
+      if (nameOf(frame) != QLatin1String("Zantovel")) continue;
+      found.showing = AtSpi::hasState(frame, AtSpi::showing);
+      std::vector<AtSpi::Object> todo = AtSpi::children(frame);
+      while (!todo.empty() && found.code.isEmpty()) {
+        const AtSpi::Object object = todo.back();
+        todo.pop_back();
+        found.code = codeLine.match(nameOf(object)).captured(1);
+        for (const AtSpi::Object& child : AtSpi::children(object)) todo.push_back(child);
+      }
+    }
+  }
+  return found;
+}
+
 // The real program with a system bus of its own, on which a fake bluetoothd of
 // the installed generation (one phone at a time when none is installed) plays
 // the adapter and the phones. A token is on file, as after an earlier pairing.
@@ -48,7 +85,10 @@ protected:
     ASSERT_FALSE(address.isEmpty());
     ASSERT_FALSE(session.isEmpty());
     panel_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(session, QStringLiteral("panel")));
-    ASSERT_TRUE(watcher_.publish(*panel_));
+    if (withPanel()) {
+      ASSERT_TRUE(watcher_.publish(*panel_));
+    }
+    accessible_ = accessibilityBus_.publish(*panel_);
     const auto installed = BluezPeripheral::installedVersion();
     fake_ = std::make_unique<FakeBluez>(installed ? *installed : QVersionNumber(5, 66), QStringLiteral("org.bluez"),
                                         address);
@@ -75,9 +115,17 @@ protected:
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), session);
     env.insert(QStringLiteral("XDG_DATA_HOME"), home_.path() + QStringLiteral("/data"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.path() + QStringLiteral("/config"));
+    prepare(env);
+    if (HasFatalFailure()) return;
     app_.setProcessEnvironment(env);
     launch();
   }
+
+  // Whether the desktop has a status area when the program starts.
+  virtual bool withPanel() const { return true; }
+  // More of the desktop, before the program starts.
+  virtual void prepare(QProcessEnvironment&) {}
+
 
   void launch() {
     startOffline(app_, QStringLiteral(ZANTOVEL_BINARY));
@@ -114,6 +162,23 @@ protected:
     }
   }
 
+  // The pairing code the status menu shows once the link is visible.
+  QString menuCode() {
+    auto status = menu();
+    if (!status) return {};
+    const StatusMenu::Entry shown = status->showing(QStringLiteral("Bereit über Bluetooth"));
+    if (shown.children.size() < 3) return {};
+    return QRegularExpression(QStringLiteral("\\AKoppelcode ([0-9]{6})\\z")).match(shown.children[2].label()).captured(1);
+  }
+
+  // A new phone pairs with `code`; true when it is told "paired".
+  bool pairs(const QString& code) {
+    const int p = phone();
+    fake_->send(p, {{QStringLiteral("t"), QStringLiteral("pair")}, {QStringLiteral("code"), code},
+                    {QStringLiteral("phone"), QStringLiteral("p1")}, {QStringLiteral("name"), QStringLiteral("Phone")}}, 1, 20);
+    return received(p, 1) && fake_->messages(p)[0].value(QLatin1String("t")).toString() == QLatin1String("paired");
+  }
+
   bool several() const { return BluezPeripheral::servesSeveral(BluezPeripheral::installedVersion()); }
 
   int phone() {
@@ -130,6 +195,8 @@ protected:
   std::unique_ptr<FakeBluez> fake_;
   std::unique_ptr<QDBusConnection> login_, panel_;
   StatusNotifierWatcher watcher_;
+  AccessibilityBusName accessibilityBus_;
+  bool accessible_ = false;
 };
 
 TEST_F(BluetoothEndToEnd, PublishesTheServiceAndAdvertisesTheDeviceName) {
@@ -280,6 +347,116 @@ TEST_F(BluetoothEndToEnd, AFloodOfBrokenChunksOnEveryIdLeavesItAnsweringAFreshPh
   fake_->send(b, hello(QString()), 7);
   ASSERT_TRUE(received(b, 1));
   EXPECT_EQ(kinds(fake_->messages(b)), std::vector<QString>{QStringLiteral("needPair")});
+}
+
+// Started again while it runs, the program reaches the running one and ends:
+// one link, one pairing code.
+TEST_F(BluetoothEndToEnd, ASecondStartReachesTheFirstAndEnds) {
+  const QString code = menuCode();
+  ASSERT_FALSE(code.isEmpty());
+  const QString owner = fake_->applicationOwner();
+  QProcess second;
+  second.setProcessEnvironment(app_.processEnvironment());
+  startOffline(second, QStringLiteral(ZANTOVEL_BINARY));
+  ASSERT_TRUE(second.waitForFinished(30000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(second.readAllStandardOutput(), QByteArray("Zantovel is already running\n"));
+  EXPECT_EQ(fake_->registrations(), 1);
+  EXPECT_EQ(fake_->advertisements(), 1);
+  EXPECT_EQ(fake_->applicationOwner(), owner);
+  EXPECT_EQ(app_.state(), QProcess::Running);
+  EXPECT_TRUE(pairs(code));
+}
+
+// A desktop without a status area: the menu's contents come as a window.
+class BluetoothEndToEndWithoutPanel : public BluetoothEndToEnd {
+protected:
+  bool withPanel() const override { return false; }
+};
+
+TEST_F(BluetoothEndToEndWithoutPanel, AWindowShowsTheCodeUntilAStatusAreaAppears) {
+  if (!accessible_) GTEST_SKIP() << "needs the desktop's accessibility bus";
+  const qint64 pid = app_.processId();
+  Window window;
+  ASSERT_TRUE(spinUntil([&] {
+    window = windowOf(pid);
+    return window.showing && !window.code.isEmpty();
+  }, 60));
+  EXPECT_TRUE(watcher_.items().isEmpty());
+  EXPECT_TRUE(pairs(window.code));
+
+  // A second start finds the window's owner and leaves it showing.
+  QProcess second;
+  second.setProcessEnvironment(app_.processEnvironment());
+  startOffline(second, QStringLiteral(ZANTOVEL_BINARY));
+  ASSERT_TRUE(second.waitForFinished(30000));
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_TRUE(windowOf(pid).showing);
+
+  // The panel comes: the item registers and the window goes.
+  ASSERT_TRUE(watcher_.publish(*panel_));
+  ASSERT_TRUE(spinUntil([&] { return !watcher_.items().isEmpty(); }, 60));
+  EXPECT_TRUE(spinUntil([&] { return !windowOf(pid).showing; }, 60));
+  EXPECT_EQ(fake_->registrations(), 1);
+}
+
+// The desktop's icon theme (a KDE session naming it in kdeglobals) is the one
+// the program's pictures are drawn from; the fallback theme has the same icon
+// in another colour.
+class BluetoothEndToEndInTheDesktopTheme : public BluetoothEndToEnd {
+protected:
+  void prepare(QProcessEnvironment& env) override {
+    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
+    env.insert(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
+    QDir().mkpath(home_.path() + QStringLiteral("/config"));
+    QFile globals(home_.path() + QStringLiteral("/config/kdeglobals"));
+    ASSERT_TRUE(globals.open(QIODevice::WriteOnly));
+    globals.write("[Icons]\nTheme=Zinnober\n");
+    globals.close();
+    for (const char* folder : {"icons/Zinnober/scalable/apps", "icons/hicolor/scalable/apps", "applications"})
+      QDir().mkpath(home_.path() + QStringLiteral("/data/") + QLatin1String(folder));
+    for (const char* file : {"icons/Zinnober/index.theme", "icons/Zinnober/scalable/apps/zinnober-app.svg",
+                             "icons/hicolor/index.theme", "icons/hicolor/scalable/apps/zinnober-app.svg",
+                             "applications/zinnober.desktop"})
+      ASSERT_TRUE(QFile::copy(QStringLiteral(ZANTOVEL_APP_FIXTURES "/") + QLatin1String(file),
+                              home_.path() + QStringLiteral("/data/") + QLatin1String(file)));
+    // The program is on the phone's list of buttons.
+    QFile programs(home_.path() + QStringLiteral("/data/Zantovel/programs.json"));
+    ASSERT_TRUE(programs.open(QIODevice::WriteOnly));
+    programs.write(QJsonDocument(QJsonObject{{QStringLiteral("enabled"), QJsonArray{program()}}}).toJson());
+  }
+
+  QString program() const { return home_.path() + QStringLiteral("/data/applications/zinnober.desktop"); }
+};
+
+TEST_F(BluetoothEndToEndInTheDesktopTheme, AProgramsPictureComesFromTheDesktopsIconTheme) {
+  const int p = phone();
+  fake_->send(p, hello(kToken), 1);
+  ASSERT_TRUE(received(p, 1));
+  // Its own buttons bring the program delivery.
+  fake_->send(p, {{QStringLiteral("t"), QStringLiteral("buttons")}, {QStringLiteral("items"), QJsonArray()},
+                  {QStringLiteral("phone"), QStringLiteral("p1")}}, 2);
+  QString picture;
+  ASSERT_TRUE(spinUntil([&] {
+    for (const QJsonObject& message : fake_->messages(p)) {
+      if (message.value(QLatin1String("t")).toString() != QLatin1String("programs")) continue;
+      for (const QJsonValue item : message.value(QLatin1String("items")).toArray())
+        if (item.toObject().contains(QLatin1String("icon"))) picture = item.toObject().value(QLatin1String("icon")).toString();
+    }
+    return !picture.isEmpty();
+  }, 60)) << [&] {
+    std::string all;
+    for (const QJsonObject& m : fake_->messages(p))
+      if (m.value(QLatin1String("t")).toString() == QLatin1String("programs")) all += QJsonDocument(m).toJson().left(600).toStdString();
+    return all;
+  }();
+  const QImage image = QImage::fromData(QByteArray::fromBase64(picture.toLatin1()), "JPEG");
+  ASSERT_FALSE(image.isNull());
+  const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
+  EXPECT_GT(middle.red(), 180) << middle.name().toStdString();
+  EXPECT_LT(middle.blue(), 80) << middle.name().toStdString();
 }
 
 }  // namespace
