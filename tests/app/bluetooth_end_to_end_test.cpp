@@ -394,10 +394,23 @@ TEST_F(BluetoothEndToEndWithoutPanel, AWindowShowsTheCodeUntilAStatusAreaAppears
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_TRUE(windowOf(pid).showing);
 
-  // The panel comes: the item registers and the window goes.
+  // A watcher without a panel is no status area yet.
+  watcher_.setHostRegistered(false);
   ASSERT_TRUE(watcher_.publish(*panel_));
+  EXPECT_FALSE(spinUntil([&] { return !watcher_.items().isEmpty(); }, 3));
+  EXPECT_TRUE(windowOf(pid).showing);
+
+  // The panel comes: the item registers and the window goes.
+  watcher_.setHostRegistered(true);
   ASSERT_TRUE(spinUntil([&] { return !watcher_.items().isEmpty(); }, 60));
   EXPECT_TRUE(spinUntil([&] { return !windowOf(pid).showing; }, 60));
+
+  // It goes again: the window is back, with the code.
+  watcher_.setHostRegistered(false);
+  ASSERT_TRUE(spinUntil([&] {
+    window = windowOf(pid);
+    return window.showing && !window.code.isEmpty();
+  }, 60));
   EXPECT_EQ(fake_->registrations(), 1);
 }
 
