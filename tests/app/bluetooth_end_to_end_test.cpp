@@ -9,7 +9,6 @@
 #include "tests/support/offline.h"
 #include "tests/support/spin.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -459,7 +458,7 @@ TEST_F(BluetoothEndToEndInTheDesktopTheme, AProgramsPictureComesFromTheDesktopsI
         if (item.toObject().contains(QLatin1String("icon"))) picture = item.toObject().value(QLatin1String("icon")).toString();
     }
     return !picture.isEmpty();
-  }, 60)) << [&] {
+  }, 60)) << [&] {  // what deliveries the phone got
     std::string all;
     for (const QJsonObject& m : fake_->messages(p))
       if (m.value(QLatin1String("t")).toString() == QLatin1String("programs")) all += QJsonDocument(m).toJson().left(600).toStdString();
