@@ -1,13 +1,16 @@
 #include "app/app_main.h"
 
+#include "app/status_window.h"
 #include "language/tongue.h"
 #include "link/radio.h"
 #include "platform/accessibility.h"
+#include "platform/bluez_peripheral.h"
 #include "platform/host_names.h"
 #include "platform/icon_theme.h"
 #include "platform/login_item.h"
 #include "platform/main_queue.h"
-#include "platform/bluez_peripheral.h"
+#include "platform/single_instance.h"
+#include "platform/status_area.h"
 #include "platform/wake_watch.h"
 #include "widgets/board_feed.h"
 #include "widgets/board_hooks.h"
@@ -59,7 +62,7 @@ QImage titleIcon() {
 }  // namespace
 
 AppMain::AppMain() = default;
-AppMain::~AppMain() = default;
+AppMain::~AppMain() { delete window_; }
 
 QString AppMain::deviceName(const QString& login, const QString& host) {
   const QString name = !login.isEmpty() ? login : !host.isEmpty() ? host : QStringLiteral("Mac");
@@ -76,6 +79,8 @@ bool AppMain::installed(const QString& executable) {
 }
 
 void AppMain::applicationDidFinishLaunching() {
+  // Program pictures come from the desktop's own icon theme.
+  IconTheme::setThemeName(QIcon::themeName());
   // Moving an old file's clear-text credentials into the store may ask the
   // user to unlock it; that belongs here, on the main thread, before any queue
   // reads the settings.
@@ -93,8 +98,6 @@ void AppMain::applicationDidFinishLaunching() {
   Accessibility::system().resume();
 
   const QPointer<AppMain> self(this);
-  // Window pictures follow the desktop's icon theme.
-  IconTheme::setThemeName(QIcon::themeName());
   programWindow_ = new ProgramWindow(radio_->programs(), this);
   programWindow_->onAssign = [self] {
     if (self) self->radio_->broadcastPrograms();
@@ -134,6 +137,9 @@ void AppMain::applicationDidFinishLaunching() {
     if (self) self->offerAccess();
   };
   radio_->start();
+  instance_ = new SingleInstance([self] {
+    if (self) self->showYourself();
+  }, this);
 
   wake_ = new WakeWatch([self] {
     if (self) self->radio_->wake();
@@ -142,19 +148,47 @@ void AppMain::applicationDidFinishLaunching() {
 }
 
 void AppMain::setUpItem() {
-  item_ = new QSystemTrayIcon(this);
-  const QImage image = menuIcon();
-  if (!image.isNull()) {
-    item_->setIcon(QIcon(QPixmap::fromImage(image)));
-  } else {
-    item_->setIcon(QIcon(QPixmap::fromImage(titleIcon())));
-    item_->setToolTip(kTitle);
+  const QPointer<AppMain> self(this);
+  area_ = new StatusArea([self](bool present) {
+    if (self) self->placeStatus(present);
+  }, this);
+  placeStatus(area_->present());
+}
+
+void AppMain::placeStatus(bool area) {
+  if (area) {
+    // Made only once a status area is there: Qt picks the kind of icon when it is made.
+    if (!item_) {
+      item_ = new QSystemTrayIcon(this);
+      const QImage image = menuIcon();
+      if (!image.isNull()) {
+        item_->setIcon(QIcon(QPixmap::fromImage(image)));
+      } else {
+        item_->setIcon(QIcon(QPixmap::fromImage(titleIcon())));
+        item_->setToolTip(kTitle);
+      }
+      item_->setContextMenu(menu());
+    }
+    item_->show();
+    if (window_) window_->hide();
+    return;
   }
-  item_->show();
+  if (item_) item_->hide();
+  if (!window_) {
+    window_ = new StatusWindow(targets());
+    window_->showEntries(entries());
+  }
+  window_->show();
+}
+
+void AppMain::showYourself() {
+  if (!window_ || (area_ && area_->present())) return;
+  window_->show();
+  window_->raise();
+  window_->activateWindow();
 }
 
 void AppMain::startLoginItem() {
   const QString executable = QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath();
-  if (!installed(executable) || LoginItem::registered()) return;
-  LoginItem::registerProgram(executable);
+  if (installed(executable)) LoginItem::registerOnce(executable);
 }

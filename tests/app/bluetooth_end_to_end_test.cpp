@@ -1,8 +1,9 @@
 #include "app/app_main.h"
-#include "platform/bluez_peripheral.h"
 #include "platform/at_spi.h"
+#include "platform/bluez_peripheral.h"
 #include "platform/host_names.h"
 #include "tests/app/status_menu.h"
+#include "tests/fakes/accessibility_bus_name.h"
 #include "tests/fakes/fake_bluetoothd.h"
 #include "tests/fakes/fake_bluez.h"
 #include "tests/fakes/fake_portal.h"
@@ -20,8 +21,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QJsonDocument>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -48,6 +49,38 @@ std::vector<QString> kinds(const std::vector<QJsonObject>& messages) {
   return list;
 }
 
+// The program's window titled "Zantovel" as the accessibility bus shows it.
+struct Window {
+  bool showing = false;
+  QString code;  // the pairing code it shows
+};
+
+QString nameOf(const AtSpi::Object& object) {
+  return AtSpi::property(object, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Name"))
+      .value_or(QVariant())
+      .toString();
+}
+
+Window windowOf(qint64 pid) {
+  Window found;
+  const QRegularExpression codeLine(QStringLiteral("\\AKoppelcode ([0-9]{6})\\z"));
+  for (const AtSpi::Object& application : AtSpi::children(AtSpi::desktop())) {
+    if (AtSpi::processOf(application.service) != pid) continue;
+    for (const AtSpi::Object& frame : AtSpi::children(application)) {
+      if (nameOf(frame) != QLatin1String("Zantovel")) continue;
+      found.showing = AtSpi::hasState(frame, AtSpi::showing);
+      std::vector<AtSpi::Object> todo = AtSpi::children(frame);
+      while (!todo.empty() && found.code.isEmpty()) {
+        const AtSpi::Object object = todo.back();
+        todo.pop_back();
+        found.code = codeLine.match(nameOf(object)).captured(1);
+        for (const AtSpi::Object& child : AtSpi::children(object)) todo.push_back(child);
+      }
+    }
+  }
+  return found;
+}
+
 // The real program with a system bus of its own, on which a fake bluetoothd of
 // the installed generation (one phone at a time when none is installed) plays
 // the adapter and the phones. A token is on file, as after an earlier pairing.
@@ -61,7 +94,10 @@ protected:
     ASSERT_FALSE(address.isEmpty());
     ASSERT_FALSE(session.isEmpty());
     panel_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(session, QStringLiteral("panel")));
-    ASSERT_TRUE(watcher_.publish(*panel_));
+    if (withPanel()) {
+      ASSERT_TRUE(watcher_.publish(*panel_));
+    }
+    accessible_ = accessibilityBus_.publish(*panel_);
     startDaemon(address);
     // logind, which tells of the wake after a sleep.
     login_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("login1")));
@@ -86,9 +122,13 @@ protected:
     env.insert(QStringLiteral("XDG_DATA_HOME"), home_.path() + QStringLiteral("/data"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.path() + QStringLiteral("/config"));
     beforeLaunch(env, session);
+    if (HasFatalFailure()) return;
     app_.setProcessEnvironment(env);
     launch();
   }
+
+  // Whether the desktop has a status area when the program starts.
+  virtual bool withPanel() const { return true; }
 
   // A fake bluetoothd of the installed generation (one phone at a time when
   // none is installed) in this process: its command line names no bluetoothd.
@@ -141,6 +181,23 @@ protected:
     }
   }
 
+  // The pairing code the status menu shows once the link is visible.
+  QString menuCode() {
+    auto status = menu();
+    if (!status) return {};
+    const StatusMenu::Entry shown = status->showing(QStringLiteral("Bereit über Bluetooth"));
+    if (shown.children.size() < 3) return {};
+    return QRegularExpression(QStringLiteral("\\AKoppelcode ([0-9]{6})\\z")).match(shown.children[2].label()).captured(1);
+  }
+
+  // A new phone pairs with `code`; true when it is told "paired".
+  bool pairs(const QString& code) {
+    const int p = phone();
+    fake_->send(p, {{QStringLiteral("t"), QStringLiteral("pair")}, {QStringLiteral("code"), code},
+                    {QStringLiteral("phone"), QStringLiteral("p1")}, {QStringLiteral("name"), QStringLiteral("Phone")}}, 1, 20);
+    return received(p, 1) && fake_->messages(p)[0].value(QLatin1String("t")).toString() == QLatin1String("paired");
+  }
+
   bool several() const { return BluezPeripheral::servesSeveral(BluezPeripheral::installedVersion()); }
 
   // A phone that connects to `daemon` and subscribes; whether phone p has
@@ -182,6 +239,8 @@ protected:
   std::unique_ptr<FakeBluetoothd> daemon_;
   std::unique_ptr<QDBusConnection> login_, panel_;
   StatusNotifierWatcher watcher_;
+  AccessibilityBusName accessibilityBus_;
+  bool accessible_ = false;
 };
 
 TEST_F(BluetoothEndToEnd, PublishesTheServiceAndAdvertisesTheDeviceName) {
@@ -671,26 +730,133 @@ TEST_F(SpectrumEndToEnd, ThePhoneGetsTheLevelsOfTheDefaultOutputAndTheVoiceChann
   EXPECT_FALSE(stored.contains("s3cret"));
 }
 
+// Started again while it runs, the program reaches the running one and ends:
+// one link, one pairing code.
+TEST_F(BluetoothEndToEnd, ASecondStartReachesTheFirstAndEnds) {
+  const QString code = menuCode();
+  ASSERT_FALSE(code.isEmpty());
+  const QString owner = fake_->applicationOwner();
+  QProcess second;
+  second.setProcessEnvironment(app_.processEnvironment());
+  startOffline(second, QStringLiteral(ZANTOVEL_BINARY));
+  ASSERT_TRUE(second.waitForFinished(30000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(second.readAllStandardOutput(), QByteArray("Zantovel is already running\n"));
+  EXPECT_EQ(fake_->registrations(), 1);
+  EXPECT_EQ(fake_->advertisements(), 1);
+  EXPECT_EQ(fake_->applicationOwner(), owner);
+  EXPECT_EQ(app_.state(), QProcess::Running);
+  EXPECT_TRUE(pairs(code));
+}
+
+// A desktop without a status area: the menu's contents come as a window.
+class BluetoothEndToEndWithoutPanel : public BluetoothEndToEnd {
+protected:
+  bool withPanel() const override { return false; }
+};
+
+TEST_F(BluetoothEndToEndWithoutPanel, AWindowShowsTheCodeUntilAStatusAreaAppears) {
+  if (!accessible_) GTEST_SKIP() << "needs the desktop's accessibility bus";
+  const qint64 pid = app_.processId();
+  Window window;
+  ASSERT_TRUE(spinUntil([&] {
+    window = windowOf(pid);
+    return window.showing && !window.code.isEmpty();
+  }, 60));
+  EXPECT_TRUE(watcher_.items().isEmpty());
+  EXPECT_TRUE(pairs(window.code));
+
+  // A second start finds the window's owner and leaves it showing.
+  QProcess second;
+  second.setProcessEnvironment(app_.processEnvironment());
+  startOffline(second, QStringLiteral(ZANTOVEL_BINARY));
+  ASSERT_TRUE(second.waitForFinished(30000));
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_TRUE(windowOf(pid).showing);
+
+  // A watcher without a panel is no status area yet.
+  watcher_.setHostRegistered(false);
+  ASSERT_TRUE(watcher_.publish(*panel_));
+  EXPECT_FALSE(spinUntil([&] { return !watcher_.items().isEmpty(); }, 3));
+  EXPECT_TRUE(windowOf(pid).showing);
+
+  // The panel comes: the item registers and the window goes.
+  watcher_.setHostRegistered(true);
+  ASSERT_TRUE(spinUntil([&] { return !watcher_.items().isEmpty(); }, 60));
+  EXPECT_TRUE(spinUntil([&] { return !windowOf(pid).showing; }, 60));
+
+  // It goes again: the window is back, with the code.
+  watcher_.setHostRegistered(false);
+  ASSERT_TRUE(spinUntil([&] {
+    window = windowOf(pid);
+    return window.showing && !window.code.isEmpty();
+  }, 60));
+  EXPECT_EQ(fake_->registrations(), 1);
+}
+
+// The desktop's icon theme (a KDE session naming it in kdeglobals) is the one
+// the program's pictures are drawn from; the fallback theme has the same icon
+// in another colour.
+class BluetoothEndToEndInTheDesktopTheme : public BluetoothEndToEnd {
+protected:
+  void beforeLaunch(QProcessEnvironment& env, const QString&) override {
+    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
+    env.insert(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
+    QDir().mkpath(home_.path() + QStringLiteral("/config"));
+    QFile globals(home_.path() + QStringLiteral("/config/kdeglobals"));
+    ASSERT_TRUE(globals.open(QIODevice::WriteOnly));
+    globals.write("[Icons]\nTheme=Zinnober\n");
+    globals.close();
+    for (const char* folder : {"icons/Zinnober/scalable/apps", "icons/hicolor/scalable/apps", "applications"})
+      QDir().mkpath(home_.path() + QStringLiteral("/data/") + QLatin1String(folder));
+    for (const char* file : {"icons/Zinnober/index.theme", "icons/Zinnober/scalable/apps/zinnober-app.svg",
+                             "icons/hicolor/index.theme", "icons/hicolor/scalable/apps/zinnober-app.svg",
+                             "applications/zinnober.desktop"})
+      ASSERT_TRUE(QFile::copy(QStringLiteral(ZANTOVEL_APP_FIXTURES "/") + QLatin1String(file),
+                              home_.path() + QStringLiteral("/data/") + QLatin1String(file)));
+    // The program is on the phone's list of buttons.
+    QFile programs(home_.path() + QStringLiteral("/data/Zantovel/programs.json"));
+    ASSERT_TRUE(programs.open(QIODevice::WriteOnly));
+    programs.write(QJsonDocument(QJsonObject{{QStringLiteral("enabled"), QJsonArray{program()}}}).toJson());
+  }
+
+  QString program() const { return home_.path() + QStringLiteral("/data/applications/zinnober.desktop"); }
+};
+
+TEST_F(BluetoothEndToEndInTheDesktopTheme, AProgramsPictureComesFromTheDesktopsIconTheme) {
+  const int p = phone();
+  fake_->send(p, hello(kToken), 1);
+  ASSERT_TRUE(received(p, 1));
+  // Its own buttons bring the program delivery.
+  fake_->send(p, {{QStringLiteral("t"), QStringLiteral("buttons")}, {QStringLiteral("items"), QJsonArray()},
+                  {QStringLiteral("phone"), QStringLiteral("p1")}}, 2);
+  QString picture;
+  ASSERT_TRUE(spinUntil([&] {
+    for (const QJsonObject& message : fake_->messages(p)) {
+      if (message.value(QLatin1String("t")).toString() != QLatin1String("programs")) continue;
+      for (const QJsonValue item : message.value(QLatin1String("items")).toArray())
+        if (item.toObject().contains(QLatin1String("icon"))) picture = item.toObject().value(QLatin1String("icon")).toString();
+    }
+    return !picture.isEmpty();
+  }, 60)) << [&] {  // what deliveries the phone got
+    std::string all;
+    for (const QJsonObject& m : fake_->messages(p))
+      if (m.value(QLatin1String("t")).toString() == QLatin1String("programs")) all += QJsonDocument(m).toJson().left(600).toStdString();
+    return all;
+  }();
+  const QImage image = QImage::fromData(QByteArray::fromBase64(picture.toLatin1()), "JPEG");
+  ASSERT_FALSE(image.isNull());
+  const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
+  EXPECT_GT(middle.red(), 180) << middle.name().toStdString();
+  EXPECT_LT(middle.blue(), 80) << middle.name().toStdString();
+}
+
 }  // namespace
 
 
 namespace {
-
-// The desktop's accessibility bus, announced on the program's private session
-// bus the way at-spi-bus-launcher announces it on a desktop's.
-class AccessibilityBus final : public QObject {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.a11y.Bus")
-
-public:
-  explicit AccessibilityBus(QString address) : address_(std::move(address)) {}
-
-public slots:
-  QString GetAddress() const { return address_; }
-
-private:
-  QString address_;
-};
 
 // The first object below `root` (depth first) with this name that offers
 // `interface` (any, when empty).
@@ -725,20 +891,7 @@ std::optional<AtSpi::Object> applicationOf(long pid) {
 // reads the phone's name literally and hides on "OK" and on the close
 // request, leaving the process running; the menu shows it again.
 TEST_F(BluetoothEndToEnd, TheMenuOpensTheProgramWindowWhichHidesAndComesBack) {
-  // Started again with the desktop's accessibility bus in reach.
-  app_.kill();
-  app_.waitForFinished(10000);
-  const QDBusMessage address = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
-      QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
-      QStringLiteral("GetAddress")));
-  ASSERT_FALSE(address.arguments().isEmpty()) << "needs the accessibility bus";
-  AccessibilityBus a11y(address.arguments().constFirst().toString());
-  ASSERT_TRUE(panel_->registerObject(QStringLiteral("/org/a11y/bus"), &a11y, QDBusConnection::ExportAllSlots));
-  ASSERT_TRUE(panel_->registerService(QStringLiteral("org.a11y.Bus")));
-  QProcessEnvironment env = app_.processEnvironment();
-  env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-  app_.setProcessEnvironment(env);
-  launch();
+  ASSERT_TRUE(accessible_) << "needs the accessibility bus";
   const int p = phone();
   QJsonObject greeting = hello(kToken);
   greeting.insert(QStringLiteral("name"), QStringLiteral("<b>Pixel</b> & Co"));
@@ -783,4 +936,3 @@ TEST_F(BluetoothEndToEnd, TheMenuOpensTheProgramWindowWhichHidesAndComesBack) {
   ASSERT_TRUE(open());
 }
 
-#include "bluetooth_end_to_end_test.moc"
