@@ -7,6 +7,7 @@
 #include "platform/main_queue.h"
 #include "platform/bluez_peripheral.h"
 #include "platform/wake_watch.h"
+#include "widgets/widget_setup.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -68,6 +69,10 @@ bool AppMain::installed(const QString& executable) {
 }
 
 void AppMain::applicationDidFinishLaunching() {
+  // Moving an old file's clear-text credentials into the store may ask the
+  // user to unlock it; that belongs here, on the main thread, before any queue
+  // reads the settings.
+  WidgetSetup::shared();
   const QString name = deviceName(HostNames::loginName(), HostNames::prettyName());
   RadioModel model = RadioModel::system();
   RadioDesk desk = RadioDesk::system(model.programs);

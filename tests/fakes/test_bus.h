@@ -8,7 +8,9 @@
 // running side by side never meet. Stopped when destroyed.
 class TestBus final {
 public:
-  TestBus();
+  // `activating` false gives a bus without service folders, on which no
+  // service (a credential store, say) is ever started on demand.
+  explicit TestBus(bool activating = true);
   ~TestBus();
   TestBus(const TestBus&) = delete;
   TestBus& operator=(const TestBus&) = delete;
@@ -19,4 +21,5 @@ public:
 private:
   QString address_;
   pid_t pid_ = -1;
+  QString config_;
 };
