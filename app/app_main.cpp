@@ -7,6 +7,10 @@
 #include "platform/main_queue.h"
 #include "platform/bluez_peripheral.h"
 #include "platform/wake_watch.h"
+#include "widgets/board_feed.h"
+#include "widgets/board_hooks.h"
+#include "widgets/discord_link.h"
+#include "widgets/live_bars.h"
 #include "widgets/widget_setup.h"
 
 #include <QCoreApplication>
@@ -73,6 +77,7 @@ void AppMain::applicationDidFinishLaunching() {
   // user to unlock it; that belongs here, on the main thread, before any queue
   // reads the settings.
   WidgetSetup::shared();
+  BoardHooks::plug(BoardFeed::shared(), LiveBars::shared(), DiscordLink::shared());
   const QString name = deviceName(HostNames::loginName(), HostNames::prettyName());
   RadioModel model = RadioModel::system();
   RadioDesk desk = RadioDesk::system(model.programs);

@@ -12,12 +12,18 @@ Radio::Radio(PairStore store, QString name, PeripheralFactory peripherals, Radio
       model_(std::move(model)),
       desk_(std::move(desk)),
       push_(std::move(push)),
+      back_(std::make_shared<Back>()),
       code_(drawCode()) {
+  back_->radio = this;
   // The ticks run from here to the end of the process, with or without phones.
   queue_.async([this] { pushStats(); });
 }
 
 Radio::~Radio() {
+  {
+    std::lock_guard guard(back_->lock);
+    back_->radio = nullptr;
+  }
   // The peripheral goes on the queue its callbacks use, before the queue stops.
   queue_.sync([this] { manager_.reset(); });
 }

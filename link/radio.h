@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <vector>
@@ -63,15 +64,24 @@ struct RadioModel {
 // unset member sends nothing of its kind; the tick runs all the same.
 struct RadioPush {
   std::function<QJsonObject()> stats;
+  // The widget kinds on the board, told to the board feed (`note`, which
+  // returns at once) before its "board" message is read.
+  std::function<std::set<QString>()> placed;
+  std::function<void(std::set<QString> kinds)> note;
+  std::function<QJsonObject()> board;
   // Absent while no player reports a track.
   std::function<std::optional<QJsonObject>()> media;
+  // Hands the widget board the sender of its spectrum levels, every tick.
+  // The board calls the sender on any thread, also after the link is gone.
+  using BarsSender = std::function<void(const QJsonObject& message)>;
+  std::function<void(BarsSender send)> bars;
   // Seconds from the end of one tick to the start of the next.
   double period = 2.0;
 
   // The samplers of `places` (one Machine, used on the link's queue only) and
   // what the media players report.
   static RadioPush sampling(Machine::Places places);
-  // The running system's.
+  // The running system's, with the widget board's feed.
   static RadioPush system();
 };
 
@@ -158,6 +168,14 @@ private:
 
   // The push tick.
   void pushStats();
+  RadioPush::BarsSender barsSender() const;
+  // How the spectrum sender reaches the link: cleared first in ~Radio, so a
+  // sender called later does nothing. Not a weak_from_this(): the first tick
+  // can run before make_shared has returned.
+  struct Back {
+    std::mutex lock;
+    Radio* radio = nullptr;
+  };
 
   // Fixed at construction.
   PairStore store_;
@@ -166,6 +184,7 @@ private:
   const RadioModel model_;
   const RadioDesk desk_;
   const RadioPush push_;
+  const std::shared_ptr<Back> back_;
 
   // Owned by the link's queue.
   std::unique_ptr<Peripheral> manager_;

@@ -92,10 +92,9 @@ bool WidgetSetup::write(const QString& key, const QString& value) {
 }
 
 bool WidgetSetup::save() const {
+  // Clear-text credentials of an old file that the store would not take stay
+  // in it, so none is lost; no other credential ever reaches the file.
   QJsonObject object;
-  for (auto it = values_.constBegin(); it != values_.constEnd(); ++it) {
-    // An old file's clear-text credentials are kept only until they are stored.
-    object.insert(it.key(), it.value());
-  }
+  for (auto it = values_.constBegin(); it != values_.constEnd(); ++it) object.insert(it.key(), it.value());
   return Files::writeAtomic(file_, QJsonDocument(object).toJson(QJsonDocument::Indented));
 }

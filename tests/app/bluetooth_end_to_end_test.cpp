@@ -4,12 +4,17 @@
 #include "tests/app/status_menu.h"
 #include "tests/fakes/fake_bluez.h"
 #include "tests/fakes/status_notifier_watcher.h"
+#include "tests/fakes/test_bus.h"
 #include "tests/support/offline.h"
+#include "tests/support/sine_player.h"
 #include "tests/support/spin.h"
 
 #include <QCryptographicHash>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QJsonDocument>
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
@@ -44,7 +49,7 @@ protected:
     if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs the test desktop";
     if (!offlineAvailable()) GTEST_SKIP() << "needs a network namespace of its own";
     const QString address = startBus(bus_);
-    const QString session = startBus(sessionBus_);
+    const QString session = startBus(sessionBus_, plainSession_ ? plainBusConfig() : QString());
     ASSERT_FALSE(address.isEmpty());
     ASSERT_FALSE(session.isEmpty());
     panel_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(session, QStringLiteral("panel")));
@@ -67,7 +72,7 @@ protected:
     QDir().mkpath(home_.path() + QStringLiteral("/data/Zantovel"));
     QFile language(home_.path() + QStringLiteral("/data/Zantovel/language.txt"));
     ASSERT_TRUE(language.open(QIODevice::WriteOnly));
-    language.write("de");
+    language.write(language_);
     language.close();
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -76,17 +81,24 @@ protected:
     env.insert(QStringLiteral("XDG_DATA_HOME"), home_.path() + QStringLiteral("/data"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.path() + QStringLiteral("/config"));
     app_.setProcessEnvironment(env);
+    beforeLaunch(env);
     launch();
   }
 
+  // The buses run and the program's environment is set.
+  virtual void beforeLaunch(const QProcessEnvironment&) {}
+
   void launch() {
-    startOffline(app_, QStringLiteral(ZANTOVEL_BINARY));
+    if (companion_.isEmpty()) startOffline(app_, QStringLiteral(ZANTOVEL_BINARY));
+    else startOfflineWith(app_, companion_, QStringLiteral(ZANTOVEL_BINARY));
     ASSERT_TRUE(app_.waitForStarted(10000));
     ASSERT_TRUE(spinUntil([&] { return fake_->advertising(); }, 60));
   }
 
-  static QString startBus(QProcess& bus) {
-    bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+  // `config` empty: the standard session bus, which starts services on demand.
+  static QString startBus(QProcess& bus, const QString& config = {}) {
+    const QString kind = config.isEmpty() ? QStringLiteral("--session") : QStringLiteral("--config-file=") + config;
+    bus.start(QStringLiteral("dbus-daemon"), {kind, "--nofork", "--print-address=1"});
     if (!bus.waitForStarted(10000) || !spinUntil([&] { return bus.canReadLine(); }, 30)) return {};
     return QString::fromUtf8(bus.readLine()).trimmed();
   }
@@ -125,6 +137,24 @@ protected:
     return spinUntil([&] { return fake_->messages(p).size() >= count; }, 30);
   }
 
+  // A session bus without service folders: no keyring is started on demand.
+  QString plainBusConfig() const {
+    const QString path = home_.path() + QStringLiteral("/session.conf");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.write(TestBus::plainConfig());
+    return path;
+  }
+
+  static void write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+
+  QByteArray language_ = "de";
+  bool plainSession_ = false;
+  QStringList companion_;  // started beside the program, on its loopback
   QTemporaryDir home_;
   QProcess bus_, sessionBus_, app_;
   std::unique_ptr<FakeBluez> fake_;
@@ -280,6 +310,155 @@ TEST_F(BluetoothEndToEnd, AFloodOfBrokenChunksOnEveryIdLeavesItAnsweringAFreshPh
   fake_->send(b, hello(QString()), 7);
   ASSERT_TRUE(received(b, 1));
   EXPECT_EQ(kinds(fake_->messages(b)), std::vector<QString>{QStringLiteral("needPair")});
+}
+
+// The widget board of the real program: placed sources, a photo folder and a
+// place, without a network and without a credential store.
+class BoardEndToEnd : public BluetoothEndToEnd {
+protected:
+  void SetUp() override {
+    language_ = "en";
+    plainSession_ = true;
+    const QString data = home_.path() + QStringLiteral("/data/Zantovel");
+    const QString photos = home_.path() + QStringLiteral("/photos");
+    QDir().mkpath(data);
+    QDir().mkpath(photos);
+    QImage picture(1000, 500, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(photos + QStringLiteral("/a.png")));
+    write(photos + QStringLiteral("/b.jpg"), "broken");
+    write(data + QStringLiteral("/widgets.txt"), "photos\nweather\nsun\ngpu\nsteam\nsteam-activity\nsteam-library\n");
+    write(data + QStringLiteral("/sources.json"),
+          QJsonDocument(QJsonObject{{"place", "Berlin"}, {"folder", photos}}).toJson());
+    BluetoothEndToEnd::SetUp();
+  }
+};
+
+TEST_F(BoardEndToEnd, APairedPhoneGetsTheBoardWithEveryKeyAndThePhoto) {
+  const int p = phone();
+  fake_->send(p, hello(kToken), 1);
+  std::optional<QJsonObject> withPhoto;
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        for (const QJsonObject& m : fake_->messages(p))
+          if (m.value("t") == "board" && m.contains("photo")) withPhoto = m;
+        return withPhoto.has_value();
+      },
+      60));
+  const std::vector<QString> got = kinds(fake_->messages(p));
+  const auto board = std::find(got.begin(), got.end(), QStringLiteral("board"));
+  ASSERT_NE(board, got.begin());
+  EXPECT_EQ(*std::prev(board), QStringLiteral("stats"));
+
+  const QJsonObject& b = *withPhoto;
+  for (const char* key : {"t", "weather", "sun", "gpu", "photoMissing", "bars", "discord", "friends", "friendsMissing",
+                          "activity", "activityMissing", "games", "gamesMissing", "photo"})
+    EXPECT_TRUE(b.contains(key)) << key;
+  EXPECT_EQ(b.value("weather").toObject(), QJsonObject({{"missing", "Enter a place in the program."}}));
+  EXPECT_EQ(b.value("sun").toObject(), QJsonObject({{"missing", "Enter a place in the program."}}));
+  EXPECT_EQ(b.value("discord").toObject(), QJsonObject({{"missing", "Sign in from the program."}}));
+  EXPECT_EQ(b.value("friendsMissing"), "Sign in from the program.");
+  EXPECT_EQ(b.value("gamesMissing"), "Sign in from the program.");
+  EXPECT_EQ(b.value("activityMissing"), "Sign in from the program.");
+  EXPECT_EQ(b.value("photoMissing"), "");
+  EXPECT_EQ(b.value("bars").toArray(), QJsonArray({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  const QJsonObject gpu = b.value("gpu").toObject();
+  EXPECT_TRUE(gpu == QJsonObject({{"missing", "No graphics card yet."}}) || !gpu.value("name").toString().isEmpty());
+  const QImage photo = QImage::fromData(QByteArray::fromBase64(b.value("photo").toString().toLatin1()), "JPEG");
+  EXPECT_EQ(photo.size(), QSize(480, 240));
+}
+
+// The spectrum and Discord widgets of the real program: a sine played into
+// the desktop's default output, the Discord application beside the program
+// on its loopback, and the credentials in a keyring on the test's own bus.
+class SpectrumEndToEnd : public BluetoothEndToEnd {
+protected:
+  void SetUp() override {
+    language_ = "en";
+    companion_ = {QStringLiteral(ZANTOVEL_FAKE_DISCORD), QStringLiteral("6463"), QStringLiteral("ada"),
+                  QStringLiteral("Lobby")};
+    const QString data = home_.path() + QStringLiteral("/data/Zantovel");
+    QDir().mkpath(data);
+    write(data + QStringLiteral("/widgets.txt"), "spectrum\ndiscord\n");
+    // An old file's clear-text credentials, which the program moves into the keyring.
+    write(data + QStringLiteral("/sources.json"),
+          QJsonDocument(QJsonObject{{"discordId", "4711"}, {"discordSecret", "s3cret"}, {"discordToken", "t0ken"}})
+              .toJson());
+    BluetoothEndToEnd::SetUp();
+  }
+
+  void beforeLaunch(const QProcessEnvironment& env) override {
+    QProcessEnvironment keyringEnv = env;
+    keyringEnv.insert(QStringLiteral("HOME"), home_.path());
+    const QString runtime = home_.path() + QStringLiteral("/run");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    keyringEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    keyring_.setProcessEnvironment(keyringEnv);
+    keyring_.setStandardOutputFile(QProcess::nullDevice());
+    keyring_.setStandardErrorFile(QProcess::nullDevice());
+    keyring_.start(QStringLiteral("gnome-keyring-daemon"), {"--foreground", "--unlock", "--components=secrets"});
+    ASSERT_TRUE(keyring_.waitForStarted(10000));
+    keyring_.write("pw");
+    keyring_.closeWriteChannel();
+    ASSERT_TRUE(spinUntil([&] { return panel_->interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value(); }, 30));
+  }
+
+  void TearDown() override {
+    BluetoothEndToEnd::TearDown();
+    if (keyring_.state() != QProcess::NotRunning) {
+      keyring_.kill();
+      keyring_.waitForFinished(10000);
+    }
+  }
+
+
+  // The newest message of kind `t` that `holds`, once one has come.
+  bool heard(int p, const char* t, const std::function<bool(const QJsonObject&)>& holds) {
+    return spinUntil(
+        [&] {
+          const std::vector<QJsonObject> messages = fake_->messages(p);
+          return std::any_of(messages.begin(), messages.end(),
+                             [&](const QJsonObject& m) { return m.value("t") == QLatin1String(t) && holds(m); });
+        },
+        60);
+  }
+
+  QProcess keyring_;
+};
+
+QJsonArray row(int band, int value) {
+  QJsonArray levels;
+  for (int i = 0; i < 16; ++i) levels.append(i == band ? value : 0);
+  return levels;
+}
+
+TEST_F(SpectrumEndToEnd, ThePhoneGetsTheLevelsOfTheDefaultOutputAndTheVoiceChannel) {
+  const int p = phone();
+  fake_->send(p, hello(kToken), 1);
+  {
+    SinePlayer sine(QStringLiteral("ci_sink"), 14, 0.1);
+    EXPECT_TRUE(heard(p, "bars", [](const QJsonObject& m) { return m.value("v").toArray() == row(7, 79); }));
+    EXPECT_TRUE(heard(p, "board", [](const QJsonObject& m) { return m.value("bars").toArray() == row(7, 79); }));
+  }
+  const std::size_t before = fake_->messages(p).size();
+  EXPECT_TRUE(spinUntil(
+      [&] {
+        const std::vector<QJsonObject> messages = fake_->messages(p);
+        return std::any_of(messages.begin() + before, messages.end(), [](const QJsonObject& m) {
+          return m.value("t") == "bars" && m.value("v").toArray() == QJsonArray(row(0, 0));
+        });
+      },
+      60));
+  EXPECT_TRUE(heard(p, "board", [](const QJsonObject& m) {
+    return m.value("discord").toObject() == QJsonObject({{"title", "ada"}, {"detail", "Lobby"}, {"missing", ""}});
+  }));
+  // The credentials left the file for the keyring.
+  QFile sources(home_.path() + QStringLiteral("/data/Zantovel/sources.json"));
+  ASSERT_TRUE(sources.open(QIODevice::ReadOnly));
+  const QByteArray stored = sources.readAll();
+  EXPECT_FALSE(stored.contains("t0ken"));
+  EXPECT_FALSE(stored.contains("s3cret"));
 }
 
 }  // namespace

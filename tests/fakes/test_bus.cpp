@@ -28,6 +28,8 @@ constexpr char kPlainBus[] = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD 
 
 }  // namespace
 
+QByteArray TestBus::plainConfig() { return kPlainBus; }
+
 TestBus::TestBus(bool activating) {
   QString kind = QStringLiteral("--session");
   if (!activating) {

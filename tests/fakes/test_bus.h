@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <sys/types.h>
@@ -14,6 +15,10 @@ public:
   ~TestBus();
   TestBus(const TestBus&) = delete;
   TestBus& operator=(const TestBus&) = delete;
+
+  // The rules of a session bus without service folders (dbus-daemon's
+  // --config-file).
+  static QByteArray plainConfig();
 
   // Empty when the daemon could not start.
   const QString& address() const { return address_; }
