@@ -11,6 +11,7 @@ class QMenu;
 class QSystemTrayIcon;
 class Radio;
 class WakeWatch;
+class WidgetWindow;
 
 // The application's delegate: builds and wires everything at launch and lives
 // until the process ends. Main thread only.
@@ -60,4 +61,5 @@ private:
   bool menuOpen_ = false;
   bool rebuildPending_ = false;
   WakeWatch* wake_ = nullptr;
+  std::unique_ptr<WidgetWindow> widgets_;
 };

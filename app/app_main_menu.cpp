@@ -5,6 +5,7 @@
 #include "link/radio.h"
 #include "platform/accessibility.h"
 #include "platform/desktop_settings.h"
+#include "windows/widget_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -93,7 +94,9 @@ void AppMain::forget() { radio_->clearPairs(); }
 
 // The settings windows open from here once they exist.
 void AppMain::assignPrograms() {}
-void AppMain::showWidgets() {}
+void AppMain::showWidgets() {
+  if (widgets_) widgets_->show();
+}
 
 void AppMain::access() { DesktopSettings::openAccessibility(); }
 
@@ -101,6 +104,7 @@ void AppMain::chooseLanguage(QAction* sender) {
   if (!sender || sender->data().typeId() != QMetaType::QString) return;
   Tongue::setCode(sender->data().toString());
   showMenu();
+  if (widgets_) widgets_->applyLanguage();
 }
 
 void AppMain::support() {

@@ -1,6 +1,7 @@
 #include "app/app_main.h"
 #include "platform/bluez_peripheral.h"
 #include "platform/host_names.h"
+#include "platform/x_focus.h"
 #include "tests/app/status_menu.h"
 #include "tests/fakes/fake_bluez.h"
 #include "tests/fakes/status_notifier_watcher.h"
@@ -459,6 +460,17 @@ TEST_F(SpectrumEndToEnd, ThePhoneGetsTheLevelsOfTheDefaultOutputAndTheVoiceChann
   const QByteArray stored = sources.readAll();
   EXPECT_FALSE(stored.contains("t0ken"));
   EXPECT_FALSE(stored.contains("s3cret"));
+}
+
+TEST_F(BluetoothEndToEnd, TheWidgetsEntryOpensTheWidgetWindow) {
+  auto status = menu();
+  ASSERT_TRUE(status);
+  const StatusMenu::Entry shown = status->showing(QStringLiteral("Bereit über Bluetooth"));
+  const StatusMenu::Entry* entry = shown.find(QStringLiteral("Widgets"));
+  ASSERT_TRUE(entry);
+  // The window is built by this first showing and takes the keyboard.
+  status->click(entry->id);
+  EXPECT_TRUE(spinUntil([&] { return XFocus::processId() == app_.processId(); }, 60));
 }
 
 }  // namespace
