@@ -31,6 +31,12 @@ struct MapStore {
   }
 };
 
+void expectField(const FormField& field, const char* label, const char* value, bool secret) {
+  EXPECT_EQ(field.label, label);
+  EXPECT_EQ(field.value, value);
+  EXPECT_EQ(field.secret, secret);
+}
+
 class WidgetAccessTest : public LanguageFixture {
 protected:
   void SetUp() override {
@@ -101,30 +107,21 @@ TEST_F(WidgetAccessTest, TheFormsShowTheirTitlesLabelsStoredValuesAndSecrets) {
   EXPECT_EQ(place.title, "Ort für Wetter und Sonne");
   EXPECT_EQ(place.info, "");
   ASSERT_EQ(place.fields.size(), 1u);
-  EXPECT_EQ(place.fields[0].label, "Stadt");
-  EXPECT_EQ(place.fields[0].value, "Berlin");
-  EXPECT_FALSE(place.fields[0].secret);
+  expectField(place.fields[0], "Stadt", "Berlin", false);
 
   const auto& discord = prompter.forms[1];
   EXPECT_EQ(discord.title, "Discord Anmeldung");
   EXPECT_TRUE(discord.info.startsWith("Die Discord-App muss auf diesem Rechner laufen."));
   ASSERT_EQ(discord.fields.size(), 2u);
-  EXPECT_EQ(discord.fields[0].label, "Client-ID");
-  EXPECT_EQ(discord.fields[0].value, "123");
-  EXPECT_FALSE(discord.fields[0].secret);
-  EXPECT_EQ(discord.fields[1].label, "Client-Geheimnis");
-  EXPECT_EQ(discord.fields[1].value, "s");
-  EXPECT_TRUE(discord.fields[1].secret);
+  expectField(discord.fields[0], "Client-ID", "123", false);
+  expectField(discord.fields[1], "Client-Geheimnis", "s", true);
 
   const auto& steam = prompter.forms[2];
   EXPECT_EQ(steam.title, "Steam Anmeldung");
   EXPECT_EQ(steam.info, "");
   ASSERT_EQ(steam.fields.size(), 2u);
-  EXPECT_EQ(steam.fields[0].label, "Steam-Schlüssel");
-  EXPECT_EQ(steam.fields[0].value, "k");
-  EXPECT_TRUE(steam.fields[0].secret);
-  EXPECT_EQ(steam.fields[1].label, "Steam-Profil oder SteamID");
-  EXPECT_FALSE(steam.fields[1].secret);
+  expectField(steam.fields[0], "Steam-Schlüssel", "k", true);
+  expectField(steam.fields[1], "Steam-Profil oder SteamID", "a", false);
 
   store("en");
   WidgetAccess::prepare("weather", setup.hands(prompter));
