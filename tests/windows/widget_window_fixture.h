@@ -49,9 +49,8 @@ protected:
     const std::size_t askedBefore = asked_.size();
     const bool turningOn = !target->isChecked();
     QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(8, target->height() / 2));
+    // The list is rebuilt in the same posted task that announces the change.
     ASSERT_TRUE(spinUntil([&] { return changes_ == changesAfter && (!turningOn || asked_.size() > askedBefore); }, 30));
-    // The posted task that rebuilds the list has run once the change arrived.
-    spinUntil([] { return false; }, 0.05);
   }
 
   std::unique_ptr<WidgetBook> book_;

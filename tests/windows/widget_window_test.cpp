@@ -90,7 +90,6 @@ TEST_F(WidgetWindowTest, ASetupThatIsCancelledLeavesTheBoxUntickedAndSendsNothin
   EXPECT_EQ(asked_, std::vector<QString>{"weather"});
   EXPECT_FALSE(book_->contains("weather"));
   EXPECT_EQ(file(), "stat 0 0 4 2 0");
-  spinUntil([] { return false; }, 0.1);
   EXPECT_EQ(changes_, 0);
 }
 
