@@ -16,8 +16,11 @@
 #include "widgets/board_hooks.h"
 #include "widgets/discord_link.h"
 #include "widgets/live_bars.h"
+#include "widgets/widget_book.h"
 #include "widgets/widget_setup.h"
 #include "windows/program_window.h"
+#include "windows/widget_access.h"
+#include "windows/widget_window.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -135,6 +138,11 @@ void AppMain::applicationDidFinishLaunching() {
   };
   radio_->offerAccess = [self] {
     if (self) self->offerAccess();
+  };
+  widgets_ = std::make_unique<WidgetWindow>(WidgetBook::shared(),
+                                            [](const QString& kind) { return WidgetAccess::prepare(kind); });
+  widgets_->onChange = [self] {
+    if (self) self->radio_->broadcastWidgets();
   };
   radio_->start();
   instance_ = new SingleInstance([self] {

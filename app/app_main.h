@@ -17,6 +17,7 @@ class SingleInstance;
 class StatusArea;
 class StatusWindow;
 class WakeWatch;
+class WidgetWindow;
 
 // The application's delegate: builds and wires everything at launch and lives
 // until the process ends. Main thread only.
@@ -80,4 +81,5 @@ private:
   QPointer<StatusWindow> window_;
   SingleInstance* instance_ = nullptr;
   WakeWatch* wake_ = nullptr;
+  std::unique_ptr<WidgetWindow> widgets_;
 };

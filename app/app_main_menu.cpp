@@ -6,6 +6,7 @@
 #include "platform/accessibility.h"
 #include "platform/desktop_settings.h"
 #include "windows/program_window.h"
+#include "windows/widget_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,8 +79,9 @@ void AppMain::forget() { radio_->clearPairs(); }
 void AppMain::assignPrograms() {
   if (programWindow_) programWindow_->show();
 }
-// The widget window opens from here once it exists.
-void AppMain::showWidgets() {}
+void AppMain::showWidgets() {
+  if (widgets_) widgets_->show();
+}
 
 // On Wayland the desktop portal's own dialog grants the right.
 void AppMain::access() {
@@ -91,6 +93,7 @@ void AppMain::chooseLanguage(QAction* sender) {
   Tongue::setCode(sender->data().toString());
   showMenu();
   if (programWindow_) programWindow_->applyLanguage();
+  if (widgets_) widgets_->applyLanguage();
 }
 
 void AppMain::support() {

@@ -2,6 +2,9 @@
 #include "platform/at_spi.h"
 #include "platform/bluez_peripheral.h"
 #include "platform/host_names.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/x_focus.h"
 #include "tests/app/status_menu.h"
 #include "tests/fakes/accessibility_bus_name.h"
 #include "tests/fakes/fake_bluetoothd.h"
@@ -10,9 +13,11 @@
 #include "tests/fakes/status_notifier_watcher.h"
 #include "tests/fakes/test_bus.h"
 #include "tests/support/offline.h"
+#include "tests/support/private_display.h"
 #include "tests/support/sine_player.h"
 #include "tests/support/spin.h"
 #include "tests/support/x_windows.h"
+#include "typing/key_table.h"
 
 #include <QCryptographicHash>
 #include <QDBusConnection>
@@ -34,6 +39,9 @@
 #include <unistd.h>
 
 namespace {
+
+// The widget window takes this program's keyboard and pointer.
+PrivateDisplay display;
 
 const QString kToken = QStringLiteral("5B0C5A2E-8A51-4F0B-9D6E-2C1F7A3B9E40");
 const QString kCharacteristic = QStringLiteral("org.bluez.GattCharacteristic1");
@@ -851,6 +859,91 @@ TEST_F(BluetoothEndToEndInTheDesktopTheme, AProgramsPictureComesFromTheDesktopsI
   const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
   EXPECT_GT(middle.red(), 180) << middle.name().toStdString();
   EXPECT_LT(middle.blue(), 80) << middle.name().toStdString();
+}
+
+// The widget window of the real program, used with the keyboard and the pointer
+// of this program's own X server. Without a window manager it opens centred on
+// the 1280 × 1024 screen at (150, 162).
+class WidgetWindowEndToEnd : public BluetoothEndToEnd {
+protected:
+  static constexpr QPoint kWindow{150, 162};
+  // The search field, and the first box of a search that shows a single kind
+  // (its group header above it).
+  static constexpr QPoint kSearch = kWindow + QPoint(200, 86);
+  static constexpr QPoint kFirstBox = kWindow + QPoint(28, 154);
+
+  static void type(const QString& text) {
+    for (const QChar c : text) {
+      const bool upper = c.isUpper();
+      const auto code = KeyTable::code(c == QLatin1Char(' ') ? QStringLiteral("space") : QString(c.toLower()));
+      ASSERT_TRUE(code) << int(c.unicode());
+      ASSERT_TRUE(Keyboard::system().tap(*code, upper ? unsigned(Keyboard::shift) : 0u));
+    }
+  }
+  static void click(QPoint at) {
+    Mouse::system().warp(at);
+    spinUntil([] { return false; }, 0.2);
+    Mouse::system().button(Mouse::Button::left, true);
+    Mouse::system().button(Mouse::Button::left, false);
+  }
+  // Clears the search field and types `text` into it; the list follows.
+  static void search(const QString& text) {
+    click(kSearch);
+    spinUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(Keyboard::system().tap(*KeyTable::code(QStringLiteral("a")), Keyboard::command));
+    type(text);
+    // The program's windows cannot be watched from here: give it a moment.
+    spinUntil([] { return false; }, 1);
+  }
+
+  QByteArray data(const QString& name) const {
+    QFile file(home_.path() + QStringLiteral("/data/Zantovel/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+  // Whether the phone heard a "widgets" message that lists `id`.
+  bool heardWidget(int p, const QString& id) {
+    return spinUntil([&] {
+      for (const QJsonObject& message : fake_->messages(p)) {
+        if (message.value(QLatin1String("t")).toString() != QLatin1String("widgets")) continue;
+        for (const QJsonValue item : message.value(QLatin1String("items")).toArray())
+          if (item.toObject().value(QLatin1String("id")).toString() == id) return true;
+      }
+      return false;
+    }, 30);
+  }
+};
+
+TEST_F(WidgetWindowEndToEnd, TicksReachThePhoneAndTheSetupIsStored) {
+  const int p = phone();
+  fake_->send(p, hello(kToken), 1);
+  ASSERT_TRUE(received(p, 1));
+  auto status = menu();
+  ASSERT_TRUE(status);
+  const StatusMenu::Entry shown = status->showing(QStringLiteral("Verbunden mit Phone"));
+  const StatusMenu::Entry* entry = shown.find(QStringLiteral("Widgets"));
+  ASSERT_TRUE(entry);
+  // The window is built by this first showing and takes the keyboard.
+  status->click(entry->id);
+  ASSERT_TRUE(spinUntil([&] { return XFocus::processId() == app_.processId(); }, 60));
+  spinUntil([] { return false; }, 1);
+
+  search(QStringLiteral("calendar"));
+  click(kFirstBox);
+  EXPECT_TRUE(heardWidget(p, QStringLiteral("calendar")));
+  EXPECT_TRUE(spinUntil([&] { return data(QStringLiteral("widgets.txt")).contains("\ncalendar "); }, 30));
+
+  // The weather asks for its place first, in a dialog that takes the keyboard.
+  search(QStringLiteral("weather"));
+  click(kFirstBox);
+  spinUntil([] { return false; }, 3);
+  type(QStringLiteral("Berlin"));
+  ASSERT_TRUE(Keyboard::system().tap(*KeyTable::code(QStringLiteral("return")), 0));
+  EXPECT_TRUE(spinUntil([&] {
+    return QJsonDocument::fromJson(data(QStringLiteral("sources.json"))).object().value(QLatin1String("place")) ==
+           QLatin1String("Berlin");
+  }, 30));
+  EXPECT_TRUE(heardWidget(p, QStringLiteral("weather")));
 }
 
 }  // namespace
