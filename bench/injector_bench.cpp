@@ -4,6 +4,7 @@
 // accessibility bus).
 #include "platform/accessibility.h"
 #include "platform/clipboard.h"
+#include "platform/focus_tracker.h"
 #include "platform/keyboard.h"
 #include "typing/injector.h"
 
@@ -108,6 +109,9 @@ void injectTwoHundredCharactersIntoGtk(benchmark::State& state) {
   application();
   NoClipboard clipboard;
   const Injector::Devices devices{Accessibility::system(), Keyboard::system(), clipboard, [](int) {}};
+  // Following the focus from before the entry takes it, as the program does
+  // from its first send on.
+  FocusTracker::shared().watch();
   QProcess entry;
   entry.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(GTK_ENTRY), QString::number(state.range(0))});
   const auto stop = qScopeGuard([&] {
