@@ -1,6 +1,7 @@
 #include "platform/accessibility.h"
 
 #include "platform/at_spi.h"
+#include "platform/focus_tracker.h"
 #include "platform/input_backend.h"
 #include "platform/portal_devices.h"
 #include "platform/x_display.h"
@@ -48,11 +49,11 @@ std::optional<AtSpi::Object> focusedAmong(const std::vector<AtSpi::Object>& appl
   return std::nullopt;
 }
 
-// The focused element of the active window. By the X focus, the application
-// is the one whose window gets the keys on our X server, when its process is
-// on the bus (an application in a sandbox shows another process there); else
-// the first application with an active window.
-std::optional<AtSpi::Object> focusedElement(bool byXFocus) {
+// The focused element of the active window, searched for. By the X focus,
+// the application is the one whose window gets the keys on our X server,
+// when its process is on the bus (an application in a sandbox shows another
+// process there); else the first application with an active window.
+std::optional<AtSpi::Object> searchFocused(bool byXFocus) {
   QElapsedTimer clock;
   clock.start();
   const std::vector<AtSpi::Object> applications = AtSpi::children(AtSpi::desktop());
@@ -63,6 +64,18 @@ std::optional<AtSpi::Object> focusedElement(bool byXFocus) {
     if (!owning.empty()) return focusedAmong(owning, clock);
   }
   return focusedAmong(applications, clock);
+}
+
+// The element the focus events named while it still answers as the focused
+// one, else the one the search finds (known from then on).
+std::optional<AtSpi::Object> focusedElement(bool byXFocus, bool editable) {
+  FocusTracker& tracker = FocusTracker::shared();
+  if (std::optional<AtSpi::Object> known = tracker.focused(byXFocus, editable)) return known;
+  std::optional<AtSpi::Object> found = searchFocused(byXFocus);
+  if (!found) return std::nullopt;
+  tracker.remember(*found);
+  if (editable && !AtSpi::hasState(*found, AtSpi::editable)) return std::nullopt;
+  return found;
 }
 
 std::optional<int> intReply(const std::optional<QDBusMessage>& reply, int index = 0) {
@@ -126,9 +139,8 @@ public:
 }  // namespace
 
 bool Accessibility::replaceFocusedText(const QString& text, bool byXFocus) {
-  const std::optional<AtSpi::Object> element = focusedElement(byXFocus);
-  if (!element || !AtSpi::hasState(*element, AtSpi::editable) || !AtSpi::hasInterface(*element, editableInterface))
-    return false;
+  const std::optional<AtSpi::Object> element = focusedElement(byXFocus, true);
+  if (!element || !AtSpi::hasInterface(*element, editableInterface)) return false;
   const std::optional<int> position = clearSelection(*element);
   if (!position) return false;
   const Lengths lengths = lengthsFor(*element, text);
@@ -140,7 +152,7 @@ bool Accessibility::replaceFocusedText(const QString& text, bool byXFocus) {
 }
 
 bool Accessibility::focusedTerminal(bool byXFocus) {
-  const std::optional<AtSpi::Object> element = focusedElement(byXFocus);
+  const std::optional<AtSpi::Object> element = focusedElement(byXFocus, false);
   if (!element) return false;
   const std::optional<QDBusMessage> role =
       AtSpi::call(*element, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetRole"));

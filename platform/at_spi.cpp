@@ -12,6 +12,8 @@ namespace {
 
 constexpr int callTimeoutMs = 400;
 const QString connectionName = QStringLiteral("zantovel-a11y");
+// Counts the connections made, so that subscriptions know when to renew.
+int connectionsMade = 0;
 
 // Sends the call and serves the event loop until the answer or the time-out.
 std::optional<QDBusMessage> waitFor(const QDBusConnection& bus, const QDBusMessage& message) {
@@ -43,6 +45,7 @@ std::optional<QDBusConnection> accessibilityBus() {
   if (address.isEmpty()) return std::nullopt;
   QDBusConnection bus = QDBusConnection::connectToBus(address, connectionName);
   if (!bus.isConnected()) return std::nullopt;
+  ++connectionsMade;
   return bus;
 }
 
@@ -126,4 +129,24 @@ std::optional<long> AtSpi::processOf(const QString& service) {
   bool ok = false;
   const long pid = static_cast<long>(reply->arguments().constFirst().toUInt(&ok));
   return ok ? std::optional(pid) : std::nullopt;
+}
+
+std::optional<int> AtSpi::connection() {
+  if (!accessibilityBus()) return std::nullopt;
+  return connectionsMade;
+}
+
+bool AtSpi::watchStateChanges(const QString& kind, QObject* receiver, const char* slot) {
+  std::optional<QDBusConnection> bus = accessibilityBus();
+  if (!bus) return false;
+  // The kind is the signal's first argument: the bus hands us no other.
+  if (!bus->connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"),
+                    {kind}, QString(), receiver, slot))
+    return false;
+  // Applications send an event only while someone has asked the registry for it.
+  const std::optional<QDBusMessage> reply =
+      call({QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry")},
+           QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"),
+           {QStringLiteral("object:state-changed:") + kind, QStringList(), QString()});
+  return reply && reply->type() == QDBusMessage::ReplyMessage;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusMessage>
+#include <QObject>
 #include <QString>
 #include <QVariantList>
 
@@ -38,5 +39,15 @@ bool hasInterface(const Object& object, const QString& interface);
 std::optional<long> processOf(const QString& service);
 // The object of the desktop whose children are the applications.
 Object desktop();
+
+// The number of the current connection to the bus (made on first use and
+// anew after the bus was lost, each with the next number); none without a
+// bus. Subscriptions live as long as their connection.
+std::optional<int> connection();
+// Subscribes `receiver`'s `slot` (taking a QDBusMessage) to the
+// applications' StateChanged events of one kind ("focused") on the current
+// connection, and asks the registry to have them sent. False without a bus
+// or when the registry refuses.
+bool watchStateChanges(const QString& kind, QObject* receiver, const char* slot);
 
 }  // namespace AtSpi

@@ -1,0 +1,146 @@
+// The focus tracker on a real accessibility bus: it follows the focus between
+// two windows of this program through the applications' focus events, and
+// writing falls back to searching the active window when the object it knows
+// no longer answers as focused.
+#include "platform/accessibility.h"
+#include "platform/at_spi.h"
+#include "platform/focus_tracker.h"
+#include "tests/fakes/test_bus.h"
+#include "tests/support/private_display.h"
+#include "tests/support/spin.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+PrivateDisplay display;
+
+// A session bus of this program's own, set up before the application object
+// connects to it: its accessibility bus (started on demand) carries the
+// focus events of this program's windows only.
+struct PrivateSession {
+  TestBus bus;
+  PrivateSession() {
+    if (!bus.address().isEmpty()) setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8().constData(), 1);
+  }
+} session;
+
+// A window holding one line edit with a text of its own.
+struct Window {
+  QWidget widget;
+  QLineEdit* edit;
+  explicit Window(const QString& text) : edit(new QLineEdit(text, &widget)) {
+    (new QVBoxLayout(&widget))->addWidget(edit);
+    widget.resize(300, 60);
+  }
+  bool focus() {
+    widget.show();
+    widget.activateWindow();
+    edit->setFocus();
+    return spinUntil([&] { return widget.isActiveWindow() && edit->hasFocus(); });
+  }
+};
+
+QString textOf(const std::optional<AtSpi::Object>& object) {
+  if (!object) return {};
+  const std::optional<QDBusMessage> reply =
+      AtSpi::call(*object, QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetText"), {0, -1});
+  return reply && !reply->arguments().isEmpty() ? reply->arguments().constFirst().toString() : QString();
+}
+
+bool known(const QString& text) { return textOf(FocusTracker::shared().known()) == text; }
+
+class FocusTrackerTest : public testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_FALSE(session.bus.address().isEmpty());
+    ASSERT_TRUE(spinUntil([] { return FocusTracker::shared().watch(); }, 30));
+    // The application hears of the subscription a moment after it is made:
+    // the focus moves until an event tells of it.
+    ASSERT_TRUE(left_.focus());
+    ASSERT_TRUE(spinUntil(
+        [&] {
+          if (known(left_.edit->text())) return true;
+          right_.focus();
+          left_.focus();
+          return false;
+        },
+        60));
+  }
+
+  Window left_{QStringLiteral("links")};
+  Window right_{QStringLiteral("rechts")};
+};
+
+TEST_F(FocusTrackerTest, FollowsTheFocusBetweenTwoWindowsAndWritesIntoTheFocusedOne) {
+  ASSERT_TRUE(right_.focus());
+  EXPECT_TRUE(spinUntil([] { return known(QStringLiteral("rechts")); }));
+  EXPECT_TRUE(Accessibility::replaceFocusedText(QStringLiteral(" ✓"), true));
+  EXPECT_TRUE(spinUntil([&] { return right_.edit->text() == QStringLiteral("rechts ✓"); }))
+      << right_.edit->text().toStdString();
+
+  ASSERT_TRUE(left_.focus());
+  EXPECT_TRUE(spinUntil([] { return known(QStringLiteral("links")); }));
+  EXPECT_TRUE(Accessibility::replaceFocusedText(QStringLiteral("!"), true));
+  EXPECT_TRUE(spinUntil([&] { return left_.edit->text() == QStringLiteral("links!"); }))
+      << left_.edit->text().toStdString();
+  EXPECT_EQ(right_.edit->text(), QStringLiteral("rechts ✓"));
+}
+
+TEST_F(FocusTrackerTest, WritingFallsBackToTheSearchWhenTheKnownObjectNoLongerAnswersAsFocused) {
+  auto gone = std::make_unique<Window>(QStringLiteral("weg"));
+  ASSERT_TRUE(gone->focus());
+  ASSERT_TRUE(spinUntil([] { return known(QStringLiteral("weg")); }));
+  const AtSpi::Object goneEdit = *FocusTracker::shared().known();
+  ASSERT_TRUE(left_.focus());
+  ASSERT_TRUE(spinUntil([] { return known(QStringLiteral("links")); }));
+  const AtSpi::Object leftEdit = *FocusTracker::shared().known();
+  gone.reset();
+  ASSERT_TRUE(right_.focus());
+  ASSERT_TRUE(spinUntil([] { return known(QStringLiteral("rechts")); }));
+
+  // Late or missed events leave an object that is gone, or one that lost the
+  // focus without telling.
+  const struct {
+    const char* what;
+    AtSpi::Object stale;
+  } cases[] = {{"gone", goneEdit}, {"no longer focused", leftEdit}};
+  QString expected = QStringLiteral("rechts");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FocusTracker::shared().focusChanged(c.stale, true);
+    ASSERT_EQ(FocusTracker::shared().known(), c.stale);
+    EXPECT_TRUE(Accessibility::replaceFocusedText(QStringLiteral("+"), true));
+    expected += QStringLiteral("+");
+    EXPECT_TRUE(spinUntil([&] { return right_.edit->text() == expected; })) << right_.edit->text().toStdString();
+    // The element the search found is the one known from then on.
+    EXPECT_TRUE(spinUntil([&] { return known(expected); }));
+  }
+  EXPECT_EQ(left_.edit->text(), QStringLiteral("links"));
+}
+
+TEST_F(FocusTrackerTest, AnObjectThatLostTheFocusIsForgotten) {
+  const AtSpi::Object leftEdit = *FocusTracker::shared().known();
+  ASSERT_TRUE(right_.focus());
+  ASSERT_TRUE(spinUntil([] { return known(QStringLiteral("rechts")); }));
+  const AtSpi::Object rightEdit = *FocusTracker::shared().known();
+  // A late loss of an earlier object leaves the newer one known.
+  FocusTracker::shared().focusChanged(leftEdit, false);
+  EXPECT_EQ(FocusTracker::shared().known(), rightEdit);
+  FocusTracker::shared().focusChanged(rightEdit, false);
+  EXPECT_FALSE(FocusTracker::shared().known());
+  // Nothing known: the search finds the focused element.
+  EXPECT_TRUE(Accessibility::replaceFocusedText(QStringLiteral("?"), true));
+  EXPECT_TRUE(spinUntil([&] { return right_.edit->text() == QStringLiteral("rechts?"); }))
+      << right_.edit->text().toStdString();
+}
+
+}  // namespace
