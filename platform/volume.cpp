@@ -1,5 +1,6 @@
 #include "platform/volume.h"
 
+#include "platform/pulse_levels.h"
 #include "platform/pulse_session.h"
 
 #include <pulse/pulseaudio.h>
@@ -37,8 +38,7 @@ public:
     PulseSession session(timeout_);
     const std::optional<SinkReading> reading = readSink(session);
     if (!reading) return std::nullopt;
-    const double percent = pa_cvolume_max(&reading->volume) * 100.0 / PA_VOLUME_NORM;
-    return State{std::min(100, static_cast<int>(std::lround(percent))), reading->muted};
+    return State{PulseLevels::percent(reading->volume), reading->muted};
   }
 
   bool setLevel(int level) override {
