@@ -2,11 +2,17 @@
 
 #include "language/tongue.h"
 #include "link/radio.h"
+#include "platform/accessibility.h"
 #include "platform/host_names.h"
 #include "platform/login_item.h"
 #include "platform/main_queue.h"
 #include "platform/bluez_peripheral.h"
 #include "platform/wake_watch.h"
+#include "widgets/board_feed.h"
+#include "widgets/board_hooks.h"
+#include "widgets/discord_link.h"
+#include "widgets/live_bars.h"
+#include "widgets/widget_setup.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -68,6 +74,11 @@ bool AppMain::installed(const QString& executable) {
 }
 
 void AppMain::applicationDidFinishLaunching() {
+  // Moving an old file's clear-text credentials into the store may ask the
+  // user to unlock it; that belongs here, on the main thread, before any queue
+  // reads the settings.
+  WidgetSetup::shared();
+  BoardHooks::plug(BoardFeed::shared(), LiveBars::shared(), DiscordLink::shared());
   const QString name = deviceName(HostNames::loginName(), HostNames::prettyName());
   RadioModel model = RadioModel::system();
   RadioDesk desk = RadioDesk::system(model.programs);
@@ -76,6 +87,8 @@ void AppMain::applicationDidFinishLaunching() {
 
   setUpItem();
   showMenu();
+  // A grant the desktop kept from an earlier run is taken up without asking.
+  Accessibility::system().resume();
 
   // Reports arrive on the link's queue; each moves to the main thread and
   // rebuilds the menu, and does nothing once this object is gone.

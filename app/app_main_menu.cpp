@@ -95,7 +95,10 @@ void AppMain::forget() { radio_->clearPairs(); }
 void AppMain::assignPrograms() {}
 void AppMain::showWidgets() {}
 
-void AppMain::access() { DesktopSettings::openAccessibility(); }
+// On Wayland the desktop portal's own dialog grants the right.
+void AppMain::access() {
+  if (!Accessibility::system().ask()) DesktopSettings::openAccessibility();
+}
 
 void AppMain::chooseLanguage(QAction* sender) {
   if (!sender || sender->data().typeId() != QMetaType::QString) return;
@@ -111,7 +114,8 @@ void AppMain::support() {
 void AppMain::quit() { QCoreApplication::quit(); }
 
 void AppMain::offerAccess() {
-  if (accessOffered_ || Accessibility::system().trusted()) return;
+  if (Accessibility::system().trusted() || Accessibility::system().offer()) return;
+  if (accessOffered_) return;
   accessOffered_ = true;
   QMessageBox alert;
   alert.setText(L(QStringLiteral("Die Freigabe gilt nicht für diese Version"),

@@ -2,6 +2,7 @@
 #include "tests/fakes/memory_bluetooth.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QThread>
@@ -9,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 
 namespace {
 
@@ -46,12 +48,17 @@ public:
   void say(const std::vector<QByteArray>& chunks) {
     for (const QByteArray& chunk : chunks) world_.write(phone_, chunk);
   }
-  // Serves the main thread until the peripheral has been handed `count` chunks.
-  void waitForChunks(std::size_t count) {
+  // Serves the main thread until the peripheral has been handed `count`
+  // chunks; false when they have not all come within a generous limit (a
+  // lost chunk must not hold the run for good).
+  bool waitForChunks(std::size_t count) {
+    QDeadlineTimer deadline(std::chrono::seconds(30));
     while (world_.notificationCount() < count) {
+      if (deadline.hasExpired()) return false;
       QCoreApplication::processEvents(QEventLoop::AllEvents);
       QThread::yieldCurrentThread();
     }
+    return true;
   }
   MemoryBluetooth& world() { return world_; }
 
@@ -78,7 +85,10 @@ void linkSendRoundTrip(benchmark::State& state) {
   for (auto _ : state) {
     bench.world().forgetRecords();
     bench.say(chunks);
-    bench.waitForChunks(1);
+    if (!bench.waitForChunks(1)) {
+      state.SkipWithError("the answer never came");
+      break;
+    }
   }
   state.SetBytesProcessed(state.iterations() * 200);
 }
@@ -93,7 +103,10 @@ void linkPictureDelivery(benchmark::State& state) {
   for (auto _ : state) {
     bench.world().forgetRecords();
     bench.say(chunks);
-    bench.waitForChunks(2 + pictureChunks);
+    if (!bench.waitForChunks(2 + pictureChunks)) {
+      state.SkipWithError("chunks were lost");
+      break;
+    }
   }
   state.SetBytesProcessed(state.iterations() * 30 * 1024);
 }

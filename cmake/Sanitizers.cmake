@@ -1,4 +1,10 @@
-if(ZANTOVEL_SANITIZE STREQUAL "address")
+if(ZANTOVEL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "ZANTOVEL_FUZZ needs clang (libFuzzer): -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  set(sanitize_flags -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined
+                     -fno-omit-frame-pointer)
+elseif(ZANTOVEL_SANITIZE STREQUAL "address")
   set(sanitize_flags -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 elseif(ZANTOVEL_SANITIZE STREQUAL "thread")
   set(sanitize_flags -fsanitize=thread -fno-omit-frame-pointer)

@@ -6,27 +6,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace {
 
 bool isDigest(const QString& entry) {
   static const QRegularExpression hex(QStringLiteral("\\A[0-9a-f]{64}\\z"));
   return hex.match(entry).hasMatch();
-}
-
-// A token file is a credential store: only its owner may read it, also while
-// it is being replaced.
-bool writePrivate(const QString& path, const QByteArray& bytes) {
-  if (path.isEmpty()) return false;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
 }
 
 }  // namespace
@@ -74,5 +59,6 @@ void PairStore::removeAll() {
 void PairStore::write() const {
   QJsonArray entries;
   for (const QString& token : tokens_) entries.append(token);
-  writePrivate(url_, QJsonDocument(entries).toJson(QJsonDocument::Compact));
+  // A token file is a credential store: only its owner may read it.
+  Files::writePrivate(url_, QJsonDocument(entries).toJson(QJsonDocument::Compact));
 }

@@ -12,12 +12,18 @@ Radio::Radio(PairStore store, QString name, PeripheralFactory peripherals, Radio
       model_(std::move(model)),
       desk_(std::move(desk)),
       push_(std::move(push)),
+      back_(std::make_shared<Back>()),
       code_(drawCode()) {
+  back_->radio = this;
   // The ticks run from here to the end of the process, with or without phones.
   queue_.async([this] { pushStats(); });
 }
 
 Radio::~Radio() {
+  {
+    std::lock_guard guard(back_->lock);
+    back_->radio = nullptr;
+  }
   // The peripheral goes on the queue its callbacks use, before the queue stops.
   queue_.sync([this] { manager_.reset(); });
 }
@@ -95,15 +101,28 @@ void Radio::peripheralCentralDidSubscribe(Peripheral& peripheral, const Central&
   reportClients();
 }
 
-void Radio::peripheralCentralDidUnsubscribe(Peripheral& peripheral, const Central& central, const QUuid&) {
-  if (!current(peripheral)) return;
-  const QUuid& id = central.identifier;
+bool Radio::forget(const QUuid& id) {
   centrals_.erase(id);
-  subscribed_.erase(std::remove(subscribed_.begin(), subscribed_.end(), id), subscribed_.end());
+  const auto left = std::remove(subscribed_.begin(), subscribed_.end(), id);
+  const bool was = left != subscribed_.end();
+  subscribed_.erase(left, subscribed_.end());
   paired_.erase(id);
   phoneOf_.erase(id);
   boxes_.erase(id);
+  return was;
+}
+
+void Radio::peripheralCentralDidUnsubscribe(Peripheral& peripheral, const Central& central, const QUuid&) {
+  if (!current(peripheral)) return;
+  forget(central.identifier);
   reportClients();
+}
+
+void Radio::peripheralCentralDidDisconnect(Peripheral& peripheral, const Central& central) {
+  if (!current(peripheral)) return;
+  // Also a phone that never subscribed: whoever connects next under its
+  // identifier starts as a stranger.
+  if (forget(central.identifier)) reportClients();
 }
 
 void Radio::peripheralIsReadyToUpdateSubscribers(Peripheral& peripheral) {

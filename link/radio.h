@@ -12,10 +12,12 @@
 #include <QString>
 #include <QUuid>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <vector>
@@ -63,15 +65,24 @@ struct RadioModel {
 // unset member sends nothing of its kind; the tick runs all the same.
 struct RadioPush {
   std::function<QJsonObject()> stats;
+  // The widget kinds on the board, told to the board feed (`note`, which
+  // returns at once) before its "board" message is read.
+  std::function<std::set<QString>()> placed;
+  std::function<void(std::set<QString> kinds)> note;
+  std::function<QJsonObject()> board;
   // Absent while no player reports a track.
   std::function<std::optional<QJsonObject>()> media;
+  // Hands the widget board the sender of its spectrum levels, every tick.
+  // The board calls the sender on any thread, also after the link is gone.
+  using BarsSender = std::function<void(const QJsonObject& message)>;
+  std::function<void(BarsSender send)> bars;
   // Seconds from the end of one tick to the start of the next.
   double period = 2.0;
 
   // The samplers of `places` (one Machine, used on the link's queue only) and
   // what the media players report.
   static RadioPush sampling(Machine::Places places);
-  // The running system's.
+  // The running system's, with the widget board's feed.
   static RadioPush system();
 };
 
@@ -99,6 +110,9 @@ public:
   std::function<void(const QString& word)> onStatus;  // "an", "aus", "fehler", "sichtbar"
   // Offers the input permission after a refusal; called on the main thread.
   std::function<void()> offerAccess;
+  // The monotonic clock of the pause after a round of wrong codes; tests set
+  // their own before start().
+  std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
 
   // Main thread, once.
   void start();
@@ -122,15 +136,20 @@ public:
                                        const QUuid& characteristic) override;
   void peripheralDidReceiveWrite(Peripheral& peripheral, const std::vector<Peripheral::WriteRequest>& requests) override;
   void peripheralIsReadyToUpdateSubscribers(Peripheral& peripheral) override;
+  void peripheralCentralDidDisconnect(Peripheral& peripheral, const Central& central) override;
 
 private:
   bool current(const Peripheral& peripheral) const { return &peripheral == manager_.get(); }
   void status(const QString& word);
   void reportClients();
+  // Drops everything known of a phone; true when it was subscribed.
+  bool forget(const QUuid& id);
 
   // Pairing.
   static QString drawCode();
   void newCode();
+  void endPause();
+  bool pausing();
   void hello(const QJsonObject& message, const Central& central);
   void pair(const QJsonObject& message, const Central& central);
   QJsonObject welcome(const QString& kind) const;
@@ -148,6 +167,10 @@ private:
 
   // The outgoing queue.
   void reply(const QJsonObject& message, const std::optional<Central>& central);
+  void reply(const QJsonObject& message, const std::optional<Central>& central, ChunkQueue::Kind kind);
+  // "needPair" or a wrong code's answer: to a phone that has not paired, one
+  // at a time.
+  void refuse(const QJsonObject& answer, const Central& central);
   int chunkSize() const;
   void flush();
 
@@ -158,6 +181,14 @@ private:
 
   // The push tick.
   void pushStats();
+  RadioPush::BarsSender barsSender() const;
+  // How the spectrum sender reaches the link: cleared first in ~Radio, so a
+  // sender called later does nothing. Not a weak_from_this(): the first tick
+  // can run before make_shared has returned.
+  struct Back {
+    std::mutex lock;
+    Radio* radio = nullptr;
+  };
 
   // Fixed at construction.
   PairStore store_;
@@ -166,6 +197,7 @@ private:
   const RadioModel model_;
   const RadioDesk desk_;
   const RadioPush push_;
+  const std::shared_ptr<Back> back_;
 
   // Owned by the link's queue.
   std::unique_ptr<Peripheral> manager_;
@@ -174,6 +206,8 @@ private:
   std::map<QUuid, Central> centrals_;
   QString code_;
   int strikes_ = 0;
+  int rounds_ = 0;  // rounds of eight wrong codes since the last reset
+  std::optional<std::chrono::steady_clock::time_point> pauseEnds_;
   std::map<QUuid, Reassembly> boxes_;
   std::uint8_t nextID_ = 1;
   ChunkQueue pending_;

@@ -2,10 +2,17 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 namespace {
 
 // Wrong codes in a row, over all phones, that a code survives.
 constexpr int kStrikes = 7;
+// After each round of eight wrong codes no code is compared for a while, so
+// that guessing six digits takes months instead of hours: the first pause, and
+// the longest one the doubling reaches.
+constexpr std::chrono::seconds kFirstPause{10};
+constexpr std::chrono::seconds kLongestPause{300};
 
 QString text(const QJsonObject& message, const char* key) {
   return message.value(QLatin1String(key)).toString();
@@ -23,9 +30,20 @@ void Radio::newCode() {
   if (onCodeChange) onCodeChange(code_);
 }
 
+void Radio::endPause() {
+  rounds_ = 0;
+  pauseEnds_.reset();
+}
+
+bool Radio::pausing() {
+  if (pauseEnds_ && clock() >= *pauseEnds_) pauseEnds_.reset();
+  return pauseEnds_.has_value();
+}
+
 void Radio::renewCode() {
   queue_.async([this] {
     strikes_ = 0;
+    endPause();
     newCode();
   });
 }
@@ -36,6 +54,7 @@ void Radio::clearPairs() {
   queue_.async([this] {
     store_.removeAll();
     strikes_ = 0;
+    endPause();
     newCode();
   });
 }
@@ -48,7 +67,7 @@ QJsonObject Radio::welcome(const QString& kind) const {
 
 void Radio::hello(const QJsonObject& message, const Central& central) {
   if (!store_.contains(text(message, "token"))) {
-    reply({{QStringLiteral("t"), QStringLiteral("needPair")}}, central);
+    refuse({{QStringLiteral("t"), QStringLiteral("needPair")}}, central);
     return;
   }
   paired_.insert(central.identifier);
@@ -67,19 +86,25 @@ void Radio::pair(const QJsonObject& message, const Central& central) {
   while (to > from && blanks.contains(given[to - 1])) --to;
   given = given.mid(from, to - from);
 
-  if (given != code_) {
-    if (++strikes_ > kStrikes) {
+  // During a pause every code counts as wrong, and none as a strike.
+  const bool paused = pausing();
+  if (paused || given != code_) {
+    if (!paused && ++strikes_ > kStrikes) {
       strikes_ = 0;
       newCode();
+      const auto pause = kFirstPause * (1 << std::min(rounds_, 5));
+      pauseEnds_ = clock() + std::min<std::chrono::steady_clock::duration>(pause, kLongestPause);
+      ++rounds_;
     }
-    reply({{QStringLiteral("t"), QStringLiteral("sent")}, {QStringLiteral("id"), QStringLiteral("pair")},
-           {QStringLiteral("ok"), false}},
-          central);
+    refuse({{QStringLiteral("t"), QStringLiteral("sent")}, {QStringLiteral("id"), QStringLiteral("pair")},
+            {QStringLiteral("ok"), false}},
+           central);
     return;
   }
   const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
   store_.add(token);
   strikes_ = 0;
+  endPause();
   notePhone(message, central);
   paired_.insert(central.identifier);
   if (manager_) manager_->admit(central.identifier);

@@ -20,12 +20,24 @@ bool replaceable(const QJsonObject& message) {
 }  // namespace
 
 void Radio::reply(const QJsonObject& message, const std::optional<Central>& central) {
+  reply(message, central, replaceable(message) ? ChunkQueue::Kind::replaceable : ChunkQueue::Kind::kept);
+}
+
+void Radio::reply(const QJsonObject& message, const std::optional<Central>& central, ChunkQueue::Kind kind) {
   const QByteArray data = QJsonDocument(message).toJson(QJsonDocument::Compact);
   const std::uint8_t id = nextID_++;
   std::optional<QUuid> target;
   if (central) target = central->identifier;
-  pending_.append(Frame::split(data, chunkSize(), id), target, replaceable(message));
+  pending_.append(Frame::split(data, chunkSize(), id), target, kind);
   flush();
+}
+
+void Radio::refuse(const QJsonObject& answer, const Central& central) {
+  if (paired_.count(central.identifier)) return reply(answer, central);
+  // A stranger's flood must not hold up the paired phones behind its own
+  // pacing: it gets one refusal at a time and asks again anyway.
+  if (pending_.refusalWaiting(central.identifier)) return;
+  reply(answer, central, ChunkQueue::Kind::refusal);
 }
 
 int Radio::chunkSize() const {

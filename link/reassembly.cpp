@@ -18,12 +18,12 @@ std::optional<QByteArray> Reassembly::push(const QByteArray& chunk) {
 
   const auto box = table_.find(id);
   const bool fresh = box == table_.end();
-  qsizetype replaced = 0;  // payload bytes this chunk takes the place of
+  qsizetype replaced = 0;  // bytes this chunk takes the place of
   if (!fresh && box->second.count != count) {
     replaced = sizes_[id];  // another message under a reused id starts afresh
   } else if (!fresh) {
     const auto part = box->second.parts.find(index);
-    if (part != box->second.parts.end()) replaced = part->second.size();
+    if (part != box->second.parts.end()) replaced = part->second.size() + kPartCost;
   }
 
   auto message = Frame::push(chunk, table_);
@@ -31,7 +31,7 @@ std::optional<QByteArray> Reassembly::push(const QByteArray& chunk) {
     if (!fresh) forget(id);
     return message;
   }
-  const qsizetype grown = chunk.size() - Frame::kHeaderSize - replaced;
+  const qsizetype grown = chunk.size() - Frame::kHeaderSize + kPartCost - replaced;
   sizes_[id] += grown;
   bytes_ += grown;
   if (fresh) order_.push_back(id);
@@ -50,4 +50,10 @@ void Reassembly::forget(std::uint8_t id) {
     sizes_.erase(size);
   }
   order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
+}
+
+std::size_t Reassembly::parts() const {
+  std::size_t n = 0;
+  for (const auto& [id, box] : table_) n += box.parts.size();
+  return n;
 }

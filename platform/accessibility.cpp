@@ -1,6 +1,8 @@
 #include "platform/accessibility.h"
 
 #include "platform/at_spi.h"
+#include "platform/input_backend.h"
+#include "platform/portal_devices.h"
 #include "platform/x_display.h"
 #include "platform/x_focus.h"
 
@@ -17,11 +19,8 @@ constexpr qint64 searchTimeBudgetMs = 1500;
 
 const QString textInterface = QStringLiteral("org.a11y.atspi.Text");
 const QString editableInterface = QStringLiteral("org.a11y.atspi.EditableText");
-
-bool waylandSession() {
-  return qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") ||
-         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
+// ATSPI_ROLE_TERMINAL in AT-SPI's numbering of roles.
+constexpr uint terminalRole = 60;
 
 std::optional<AtSpi::Object> focusedIn(const AtSpi::Object& window, const QElapsedTimer& clock) {
   std::deque<AtSpi::Object> queue{window};
@@ -49,15 +48,15 @@ std::optional<AtSpi::Object> focusedAmong(const std::vector<AtSpi::Object>& appl
   return std::nullopt;
 }
 
-// The focused element of the active window. The application is the one whose
-// window gets the keys on our X server, when its process is on the bus (an
-// application in a sandbox shows another process there); else the first
-// application with an active window.
-std::optional<AtSpi::Object> focusedElement() {
+// The focused element of the active window. By the X focus, the application
+// is the one whose window gets the keys on our X server, when its process is
+// on the bus (an application in a sandbox shows another process there); else
+// the first application with an active window.
+std::optional<AtSpi::Object> focusedElement(bool byXFocus) {
   QElapsedTimer clock;
   clock.start();
   const std::vector<AtSpi::Object> applications = AtSpi::children(AtSpi::desktop());
-  if (const std::optional<long> pid = XFocus::processId()) {
+  if (const std::optional<long> pid = byXFocus ? XFocus::processId() : std::nullopt) {
     std::vector<AtSpi::Object> owning;
     for (const AtSpi::Object& application : applications)
       if (AtSpi::processOf(application.service) == pid) owning.push_back(application);
@@ -117,27 +116,39 @@ std::optional<int> clearSelection(const AtSpi::Object& element) {
 
 class AtSpiAccessibility final : public Accessibility {
 public:
-  bool trusted() override { return !waylandSession() && XDisplay::available(); }
+  bool trusted() override { return !InputBackend::waylandSession() && XDisplay::available(); }
 
-  bool replaceSelection(const QString& text) override {
-    const std::optional<AtSpi::Object> element = focusedElement();
-    if (!element || !AtSpi::hasState(*element, AtSpi::editable) ||
-        !AtSpi::hasInterface(*element, editableInterface))
-      return false;
-    const std::optional<int> position = clearSelection(*element);
-    if (!position) return false;
-    const Lengths lengths = lengthsFor(*element, text);
-    if (!boolReply(AtSpi::call(*element, editableInterface, QStringLiteral("InsertText"),
-                               {*position, text, lengths.insert})))
-      return false;
-    AtSpi::call(*element, textInterface, QStringLiteral("SetCaretOffset"), {*position + lengths.offset});
-    return true;
-  }
+  bool replaceSelection(const QString& text) override { return replaceFocusedText(text, true); }
+
+  bool terminalFocused() override { return focusedTerminal(true); }
 };
 
 }  // namespace
 
+bool Accessibility::replaceFocusedText(const QString& text, bool byXFocus) {
+  const std::optional<AtSpi::Object> element = focusedElement(byXFocus);
+  if (!element || !AtSpi::hasState(*element, AtSpi::editable) || !AtSpi::hasInterface(*element, editableInterface))
+    return false;
+  const std::optional<int> position = clearSelection(*element);
+  if (!position) return false;
+  const Lengths lengths = lengthsFor(*element, text);
+  if (!boolReply(
+          AtSpi::call(*element, editableInterface, QStringLiteral("InsertText"), {*position, text, lengths.insert})))
+    return false;
+  AtSpi::call(*element, textInterface, QStringLiteral("SetCaretOffset"), {*position + lengths.offset});
+  return true;
+}
+
+bool Accessibility::focusedTerminal(bool byXFocus) {
+  const std::optional<AtSpi::Object> element = focusedElement(byXFocus);
+  if (!element) return false;
+  const std::optional<QDBusMessage> role =
+      AtSpi::call(*element, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetRole"));
+  return role && !role->arguments().isEmpty() && role->arguments().constFirst().toUInt() == terminalRole;
+}
+
 Accessibility& Accessibility::system() {
   static AtSpiAccessibility accessibility;
+  if (InputBackend::portal()) return PortalDevices::access();
   return accessibility;
 }

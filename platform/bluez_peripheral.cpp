@@ -3,12 +3,10 @@
 #include "platform/bluez_types.h"
 #include "platform/dbus_inbox.h"
 #include "platform/dbus_signal_sink.h"
-#include "platform/process.h"
 #include "platform/serial_queue.h"
 
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
-#include <QRegularExpression>
 #include <QSocketNotifier>
 
 #include <atomic>
@@ -44,19 +42,6 @@ PeripheralFactory BluezPeripheral::factory(BluezSettings settings) {
   };
 }
 
-std::optional<QVersionNumber> BluezPeripheral::installedVersion() {
-  // A missing program prints nothing: unknown, so one phone at a time.
-  static const std::optional<QVersionNumber> version = parseVersion(
-      Process::run(QStringLiteral("/usr/libexec/bluetooth/bluetoothd"), {QStringLiteral("--version")}, 5));
-  return version;
-}
-
-std::optional<QVersionNumber> BluezPeripheral::parseVersion(const QString& printed) {
-  const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("^\\s*(\\d+)\\.(\\d+)\\s*$")).match(printed);
-  if (!match.hasMatch()) return std::nullopt;
-  return QVersionNumber(match.captured(1).toInt(), match.captured(2).toInt());
-}
-
 bool BluezPeripheral::servesSeveral(const std::optional<QVersionNumber>& version) {
   return version && *version >= QVersionNumber(5, 76);
 }
@@ -65,7 +50,7 @@ BluezPeripheral::BluezPeripheral(Delegate& delegate, SerialQueue& queue, BluezSe
     : delegate_(delegate),
       queue_(queue),
       settings_(std::move(settings)),
-      several_(servesSeveral(settings_.version ? settings_.version : installedVersion())),
+      several_(servesSeveral(settings_.version)),
       bus_(QDBusConnection::systemBus()),
       root_(freshRoot()),
       alive_(std::make_shared<bool>(true)),
@@ -87,10 +72,10 @@ BluezPeripheral::BluezPeripheral(Delegate& delegate, SerialQueue& queue, BluezSe
                                      QDBusServiceWatcher::WatchForRegistration |
                                          QDBusServiceWatcher::WatchForUnregistration,
                                      context_.get());
-  QObject::connect(watcher_, &QDBusServiceWatcher::serviceRegistered, context_.get(), [this] { readObjects(); });
+  QObject::connect(watcher_, &QDBusServiceWatcher::serviceRegistered, context_.get(), [this] { daemonAppeared(); });
   QObject::connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, context_.get(),
                    [this] { daemonVanished(); });
-  readObjects();
+  daemonAppeared();
 }
 
 BluezPeripheral::~BluezPeripheral() {
@@ -138,6 +123,23 @@ void BluezPeripheral::later(std::function<void()> fn, double seconds) {
   queue_.asyncAfter(seconds, [alive = std::weak_ptr<bool>(alive_), fn = std::move(fn)] {
     if (alive.lock()) fn();
   });
+}
+
+// A new owner of the bus name may be another bluetoothd: its version decides
+// how phones are served from here on.
+void BluezPeripheral::daemonAppeared() {
+  if (settings_.version) return readObjects();
+  const std::uint64_t session = ++session_;
+  call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"))
+           << settings_.service,
+       [this, session](const QDBusMessage& reply) {
+         if (session != session_) return;
+         std::optional<quint32> pid;
+         if (!isError(reply) && !reply.arguments().isEmpty()) pid = reply.arguments().at(0).toUInt();
+         several_ = servesSeveral(daemonVersion(pid));
+         readObjects();
+       });
 }
 
 void BluezPeripheral::readObjects() {
@@ -193,6 +195,10 @@ void BluezPeripheral::adapterGone() {
   if (!owner_.isEmpty()) gone.push_back(owner_);
   for (const QString& device : gone) deviceLeft(device);
   for (const QString& device : std::set<QString>(leaving_)) deviceLeft(device);
+  // And those that only wrote.
+  std::vector<QString> rest;
+  for (const auto& [id, device] : devices_) rest.push_back(device);
+  for (const QString& device : rest) disconnected(device);
   settle();
 }
 

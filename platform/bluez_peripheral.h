@@ -8,6 +8,7 @@
 #include <QVersionNumber>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,10 +24,12 @@ class QSocketNotifier;
 // are those of a real computer.
 struct BluezSettings {
   QString service = QStringLiteral("org.bluez");  // the bus name of bluetoothd
-  // The running bluetoothd's version; unset: the installed one's.
+  // The bluetoothd's version; unset: read from the running daemon.
   std::optional<QVersionNumber> version;
-  // How long a phone may hold the only slot without being let in.
-  double strangerSeconds = 10;
+  // How long a phone that is not let in keeps the only slot against a
+  // newcomer, and the clock (seconds) that measures it.
+  double strangerSeconds = 60;
+  std::function<double()> clock;  // unset: the monotonic clock
   // Notifications each phone may take per refill, and the refill's period.
   int budget = 8;
   double refillSeconds = 0.05;
@@ -42,8 +45,18 @@ struct BluezSettings {
 class BluezPeripheral final : public Peripheral {
 public:
   static PeripheralFactory factory(BluezSettings settings = {});
-  // The version of /usr/libexec/bluetooth/bluetoothd, read once.
+  // The version of the installed bluetoothd (/usr/libexec/bluetooth/,
+  // /usr/lib/bluetooth/ or /usr/sbin/), read once.
   static std::optional<QVersionNumber> installedVersion();
+  // The version of the daemon running as process `pid` (see daemonProgram),
+  // else the installed one's.
+  static std::optional<QVersionNumber> daemonVersion(std::optional<quint32> pid);
+  // The program a process's command line (/proc/PID/cmdline) names, when it
+  // is an absolute path to a regular file named "bluetoothd" that root owns
+  // and nobody else may write; else empty.
+  static QString daemonProgram(const QByteArray& commandLine);
+  // What `program --version` prints, read as a version.
+  static std::optional<QVersionNumber> versionOf(const QString& program);
   // The version in what `bluetoothd --version` prints ("5.66").
   static std::optional<QVersionNumber> parseVersion(const QString& printed);
   // Whether that version can address one phone among several.
@@ -76,6 +89,7 @@ private:
   void send(const QDBusMessage& message);
   // Runs fn on the queue after `seconds`, unless this peripheral is gone by then.
   void later(std::function<void()> fn, double seconds = 0);
+  void daemonAppeared();
   void readObjects();
   void objectsRead(const QDBusMessage& reply);
   void daemonVanished();
@@ -109,8 +123,9 @@ private:
   void learnedSubscriber(const QString& device);
   void unsubscribe(QString device);  // a copy: it may be handed owner_ itself
   void deviceLeft(const QString& device);
+  void disconnected(const QString& device);
   void expel(const QString& device);
-  void strangerTimeUp(const QString& device, std::uint64_t turn);
+  double now() const;
   void closeSocket(const QString& device);
   bool deliver(const QByteArray& value, const std::optional<std::vector<QUuid>>& centrals);
   bool broadcast(const QByteArray& value, const QString& path, const std::optional<std::vector<QUuid>>& centrals);
@@ -121,7 +136,7 @@ private:
   Delegate& delegate_;
   SerialQueue& queue_;
   const BluezSettings settings_;
-  const bool several_;
+  bool several_;  // one socket per phone; chosen whenever bluetoothd appears
   QDBusConnection bus_;
   const QString root_;
   std::shared_ptr<bool> alive_;  // queued tasks run only while this lives
@@ -154,7 +169,7 @@ private:
   // Before 5.76: the one phone served, and those being disconnected.
   QString owner_;
   bool ownerLetIn_ = false;
-  std::uint64_t turn_ = 0;
+  double ownerSince_ = 0;
   std::set<QString> leaving_;
   bool notifying_ = false;
 

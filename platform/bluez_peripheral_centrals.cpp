@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 
 #include <algorithm>
+#include <chrono>
 
 #include <cerrno>
 #include <sys/socket.h>
@@ -35,11 +36,18 @@ void BluezPeripheral::socketSubscriber(const QString& device, int fd) {
 
 void BluezPeripheral::learnedSubscriber(const QString& device) {
   if (device == owner_ || leaving_.count(device)) return;
-  if (!owner_.isEmpty()) return expel(device);
+  if (!owner_.isEmpty()) {
+    // The holder keeps the slot while it is let in, or for a stranger's time,
+    // so that a person can type the code; after that a stranger that never
+    // pairs must not keep the owner's phone out.
+    if (ownerLetIn_ || now() - ownerSince_ < settings_.strangerSeconds) return expel(device);
+    const QString holder = owner_;
+    expel(holder);  // first: nothing may go out until it has gone
+    unsubscribe(holder);
+  }
   owner_ = device;
   ownerLetIn_ = false;
-  const std::uint64_t turn = ++turn_;
-  later([this, device, turn] { strangerTimeUp(device, turn); }, settings_.strangerSeconds);
+  ownerSince_ = now();
   delegate_.peripheralCentralDidSubscribe(*this, central(device, {}), notifyCharacteristic_);
 }
 
@@ -48,11 +56,9 @@ void BluezPeripheral::admit(const QUuid& central) {
   if (device != devices_.end() && !owner_.isEmpty() && device->second == owner_) ownerLetIn_ = true;
 }
 
-void BluezPeripheral::strangerTimeUp(const QString& device, std::uint64_t turn) {
-  if (device != owner_ || turn != turn_ || ownerLetIn_) return;
-  // Neither paired nor known: the slot goes back to whoever comes next.
-  unsubscribe(device);
-  expel(device);
+double BluezPeripheral::now() const {
+  if (settings_.clock) return settings_.clock();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void BluezPeripheral::expel(const QString& device) {
@@ -74,7 +80,6 @@ void BluezPeripheral::unsubscribe(QString device) {
   }
   if (device == owner_) {
     owner_.clear();
-    ++turn_;
     was = true;
   }
   used_.erase(device);
@@ -84,6 +89,19 @@ void BluezPeripheral::unsubscribe(QString device) {
 void BluezPeripheral::deviceLeft(const QString& device) {
   if (leaving_.erase(device)) releaseHold();
   unsubscribe(device);
+  disconnected(device);
+}
+
+void BluezPeripheral::disconnected(const QString& device) {
+  // Every phone the link may have heard of, subscribed or not; the next
+  // connection starts afresh.
+  const auto known = std::find_if(devices_.begin(), devices_.end(),
+                                  [&](const auto& entry) { return entry.second == device; });
+  if (known == devices_.end()) return;
+  const Central gone = central(device, {});
+  devices_.erase(gone.identifier);
+  mtu_.erase(device);
+  delegate_.peripheralCentralDidDisconnect(*this, gone);
 }
 
 void BluezPeripheral::closeSocket(const QString& device) {

@@ -1,5 +1,6 @@
 #include "platform/clipboard.h"
 
+#include "platform/input_backend.h"
 #include "platform/x_selection.h"
 
 #include <QClipboard>
@@ -66,6 +67,17 @@ public:
     // Reading back shows whether the text really landed (another owner may
     // have kept the clipboard, or there may be no clipboard at all).
     return board->text() == text;
+  }
+
+  // A Wayland compositor hands the clipboard only to the client with the
+  // keyboard focus, and Qt's read-back then shows our own text all the same.
+  // Through XWayland, GNOME takes every X11 clipboard over to the Wayland
+  // side; KDE Plasma's KWin only while an X11 window is active, so there the
+  // focused Wayland program would paste something else.
+  bool ownableWithoutFocus() override {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return false;
+    return !InputBackend::waylandSession() ||
+           !qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':').contains(QLatin1String("KDE"));
   }
 };
 

@@ -31,6 +31,11 @@ public:
   // Replaces the contents with one plain string; false when the clipboard
   // refuses it.
   virtual bool setText(const QString& text) = 0;
+  // Whether the program with the keyboard focus can paste what we put on the
+  // clipboard without having the focus ourselves: on X11 and through
+  // XWayland on GNOME it can; not from a native Wayland client, nor through
+  // XWayland on KDE Plasma.
+  virtual bool ownableWithoutFocus() { return true; }
 
   // QClipboard's clipboard of the running application.
   static Clipboard& system();

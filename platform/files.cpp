@@ -33,16 +33,22 @@ std::optional<QByteArray> Files::read(const QString& path) {
   return file.readAll();
 }
 
-bool Files::writeAtomic(const QString& path, const QByteArray& bytes) {
+static bool replaceWhole(const QString& path, const QByteArray& bytes, bool ownerOnly) {
   if (path.isEmpty()) return false;
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return false;
+  // Set on the temporary file, so the contents are never readable by others.
+  if (ownerOnly) file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   if (file.write(bytes) != bytes.size()) {
     file.cancelWriting();
     return false;
   }
   return file.commit();
 }
+
+bool Files::writeAtomic(const QString& path, const QByteArray& bytes) { return replaceWhole(path, bytes, false); }
+
+bool Files::writePrivate(const QString& path, const QByteArray& bytes) { return replaceWhole(path, bytes, true); }
 
 bool Files::writePlain(const QString& path, const QByteArray& bytes) {
   if (path.isEmpty()) return false;

@@ -23,6 +23,8 @@ QString bluetoothFile(const QString& fileName);
 std::optional<QByteArray> read(const QString& path);
 // Replaces the file whole: readers see either the old or the new contents.
 bool writeAtomic(const QString& path, const QByteArray& bytes);
+// As writeAtomic, readable and writable by the owner only (credentials).
+bool writePrivate(const QString& path, const QByteArray& bytes);
 // Truncates and writes in place.
 bool writePlain(const QString& path, const QByteArray& bytes);
 

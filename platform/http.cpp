@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -29,7 +30,11 @@ void setUp() {
 
 }  // namespace
 
-std::optional<Http::Answer> Http::get(const QUrl& url, double seconds, qsizetype maxBytes) {
+namespace {
+
+// One transfer with the limits every request shares; `follow` allows redirects.
+std::optional<Http::Answer> perform(const QUrl& url, double seconds, qsizetype maxBytes, bool follow,
+                                    const std::function<void(CURL*)>& prepare) {
   if (!url.isValid() || seconds <= 0 || maxBytes < 0) return std::nullopt;
   setUp();
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), curl_easy_cleanup);
@@ -43,22 +48,44 @@ std::optional<Http::Answer> Http::get(const QUrl& url, double seconds, qsizetype
   curl_easy_setopt(h, CURLOPT_URL, address.constData());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, millis);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, millis);
   // Signals cannot interrupt a worker thread; the resolver keeps to the limit by itself.
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
+  curl_easy_setopt(h, CURLOPT_USERAGENT, Http::kUserAgent);
   curl_easy_setopt(h, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+  prepare(h);
 
   if (curl_easy_perform(h) != CURLE_OK) return std::nullopt;
-  Answer answer;
+  Http::Answer answer;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status);
   answer.body = std::move(sink.body);
   return answer;
+}
+
+}  // namespace
+
+std::optional<Http::Answer> Http::get(const QUrl& url, double seconds, qsizetype maxBytes) {
+  return perform(url, seconds, maxBytes, true, [](CURL*) {});
+}
+
+std::optional<Http::Answer> Http::post(const QUrl& url, const QByteArray& type, const QByteArray& body,
+                                       double seconds, qsizetype maxBytes) {
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, curl_slist_free_all);
+  const QByteArray contentType = "Content-Type: " + type;
+  headers.reset(curl_slist_append(nullptr, contentType.constData()));
+  // Small bodies go at once, without waiting for a "100 Continue".
+  if (headers && !curl_slist_append(headers.get(), "Expect:")) return std::nullopt;
+  if (!headers) return std::nullopt;
+  return perform(url, seconds, maxBytes, false, [&](CURL* h) {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body.constData());
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  });
 }

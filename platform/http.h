@@ -23,4 +23,9 @@ struct Answer {
 // `maxBytes` (the transfer is then stopped).
 std::optional<Answer> get(const QUrl& url, double seconds, qsizetype maxBytes);
 
+// POST of `body` as `type`, with the limits of get(). Redirects are not
+// followed: the answer is the first one, so the body never goes elsewhere.
+std::optional<Answer> post(const QUrl& url, const QByteArray& type, const QByteArray& body, double seconds,
+                           qsizetype maxBytes);
+
 }  // namespace Http

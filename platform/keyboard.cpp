@@ -1,6 +1,8 @@
 #include "platform/keyboard.h"
 
+#include "platform/input_backend.h"
 #include "platform/key_positions.h"
+#include "platform/portal_devices.h"
 #include "platform/x_keys.h"
 
 #include <X11/keysym.h>
@@ -17,10 +19,14 @@ public:
     return key && XKeys::chord(XKeys::modifierCodes(flags), *key);
   }
 
-  bool tapPaste() override {
+  bool tapPaste() override { return pasteWith(command); }
+  bool tapTerminalPaste() override { return pasteWith(command | shift); }
+
+private:
+  static bool pasteWith(unsigned flags) {
     unsigned key = XKeys::codeForSymbol(XK_v);
     if (!key) key = KeyPositions::xKeyCode(ansiV).value_or(0);
-    return XKeys::chord(XKeys::modifierCodes(command), key);
+    return XKeys::chord(XKeys::modifierCodes(flags), key);
   }
 };
 
@@ -28,5 +34,6 @@ public:
 
 Keyboard& Keyboard::system() {
   static XTestKeyboard keyboard;
+  if (InputBackend::portal()) return PortalDevices::keyboard();
   return keyboard;
 }

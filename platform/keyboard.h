@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 // Synthetic key presses into whichever application has the keyboard focus.
@@ -23,7 +24,13 @@ public:
   // The paste shortcut (Ctrl+V), pressed by the symbol V so that it pastes
   // on every layout.
   virtual bool tapPaste() = 0;
+  // The terminals' paste shortcut, Ctrl+Shift+V.
+  virtual bool tapTerminalPaste() { return tap(9, command | shift); }
+  // Types the text's characters by their key symbols, for where the
+  // clipboard cannot carry it; true only when every character was taken.
+  // None by default: X11 always pastes.
+  virtual bool typeCharacters(const QString&) { return false; }
 
-  // XTest on the X server of the session.
+  // XTest on the X server of the session; the desktop portal on Wayland.
   static Keyboard& system();
 };

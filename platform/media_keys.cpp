@@ -1,5 +1,7 @@
 #include "platform/media_keys.h"
 
+#include "platform/input_backend.h"
+#include "platform/portal_devices.h"
 #include "platform/x_keys.h"
 
 #include <X11/XF86keysym.h>
@@ -19,15 +21,21 @@ constexpr std::pair<int, unsigned long> symbols[] = {
 class XTestMediaKeys final : public MediaKeys {
 public:
   bool press(int key) override {
-    for (const auto& [number, symbol] : symbols)
-      if (number == key) return XKeys::chord({}, XKeys::codeForSymbol(symbol));
-    return false;
+    const std::optional<unsigned long> keysym = symbol(key);
+    return keysym && XKeys::chord({}, XKeys::codeForSymbol(*keysym));
   }
 };
 
 }  // namespace
 
+std::optional<unsigned long> MediaKeys::symbol(int key) {
+  for (const auto& [number, keysym] : symbols)
+    if (number == key) return keysym;
+  return std::nullopt;
+}
+
 MediaKeys& MediaKeys::system() {
   static XTestMediaKeys keys;
+  if (InputBackend::portal()) return PortalDevices::mediaKeys();
   return keys;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 // The special keys of the keyboard's top row: play or pause, next and
 // previous track, screen brighter and dimmer. They are named by the numbers
 // the desk macros use.
@@ -19,6 +21,9 @@ public:
   // unknown number, no X server, a layout without the key).
   virtual bool press(int key) = 0;
 
-  // XTest on the X server of the session, by the XF86 key symbols.
+  // The XF86 key symbol of a key number.
+  static std::optional<unsigned long> symbol(int key);
+  // XTest on the X server of the session, by the XF86 key symbols; the
+  // desktop portal on Wayland.
   static MediaKeys& system();
 };

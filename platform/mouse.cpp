@@ -1,5 +1,7 @@
 #include "platform/mouse.h"
 
+#include "platform/input_backend.h"
+#include "platform/portal_devices.h"
 #include "platform/x_display.h"
 
 #include <X11/Xlib.h>
@@ -40,5 +42,6 @@ public:
 
 Mouse& Mouse::system() {
   static XTestMouse mouse;
+  if (InputBackend::portal()) return PortalDevices::mouse();
   return mouse;
 }

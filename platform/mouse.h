@@ -17,6 +17,6 @@ public:
   // Presses or releases a button where the pointer is.
   virtual void button(Button which, bool down) = 0;
 
-  // XTest on the X server of the session.
+  // XTest on the X server of the session; the desktop portal on Wayland.
   static Mouse& system();
 };

@@ -73,6 +73,12 @@ public:
                                                  const QUuid& characteristic) = 0;
     virtual void peripheralDidReceiveWrite(Peripheral& peripheral, const std::vector<WriteRequest>& requests) = 0;
     virtual void peripheralIsReadyToUpdateSubscribers(Peripheral& peripheral) = 0;
+    // The central's connection ended, or the platform forgot it, whether or
+    // not it had subscribed; an unsubscription, if due, is reported first.
+    virtual void peripheralCentralDidDisconnect(Peripheral& peripheral, const Central& central) {
+      (void)peripheral;
+      (void)central;
+    }
   };
 
   virtual ~Peripheral() = default;

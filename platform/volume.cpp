@@ -38,7 +38,7 @@ public:
     PulseSession session(timeout_);
     const std::optional<SinkReading> reading = readSink(session);
     if (!reading) return std::nullopt;
-    return State{PulseLevels::percent(reading->volume), reading->muted};
+    return PulseLevels::state(reading->volume, reading->muted);
   }
 
   bool setLevel(int level) override {
@@ -79,6 +79,11 @@ private:
 };
 
 }  // namespace
+
+std::optional<int> Volume::stepped(const State& now, int step) {
+  if (step > 0 && now.beyond) return std::nullopt;
+  return std::clamp(now.level + step, 0, 100);
+}
 
 Volume& Volume::system() {
   static PulseVolume volume({}, systemTimeoutSeconds);

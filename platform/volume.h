@@ -14,8 +14,13 @@ public:
   struct State {
     int level = 0;  // 0…100; an output turned up beyond its normal volume reads as 100
     bool muted = false;
+    bool beyond = false;  // turned up beyond its normal volume
     bool operator==(const State&) const = default;
   };
+
+  // The level a step leads to from `now`, within 0…100; none where a step up
+  // would lower an output turned up beyond its normal volume (it stays there).
+  static std::optional<int> stepped(const State& now, int step);
 
   virtual ~Volume() = default;
 

@@ -136,7 +136,7 @@ void VolumeWatch::query() {
   const auto done = [](pa_context*, const pa_sink_info* info, int eol, void* user) {
     auto* q = static_cast<Query*>(user);
     if (eol == 0 && info && !q->found && pa_cvolume_valid(&info->volume))
-      q->found = Volume::State{PulseLevels::percent(info->volume), info->mute != 0};
+      q->found = PulseLevels::state(info->volume, info->mute != 0);
     if (eol != 0) q->watch->answered(q);
   };
   pa_operation* op = pa_context_get_sink_info_by_name(context_, sink_.constData(), done, &query);

@@ -33,6 +33,12 @@ QString fileOf(const QString& name, int pixels) {
   return IconTheme::find(name + kSuffix, pixels);
 }
 
+// Theme names join their words with "-", the design's names with ".": both
+// read as blanks, so that words typed apart find either.
+QString spaced(QString text) {
+  return text.replace(QLatin1Char('.'), QLatin1Char(' ')).replace(QLatin1Char('-'), QLatin1Char(' '));
+}
+
 QStringList extraTerms(const QString& q) {
   const auto& words = symbolGermanWords();
   for (const SymbolGermanWord& w : words) {
@@ -71,17 +77,17 @@ QStringList SymbolCatalog::search(const QStringList& names, const QHash<QString,
                                   const QString& query) {
   const QString q = query.trimmed().toLower();
   if (q.isEmpty()) return names;
+  // A "-" in the search text is a blank too; a "." stays, as in the design.
+  const QString words = QString(q).replace(QLatin1Char('-'), QLatin1Char(' '));
   QStringList terms;
   for (const QString& t : extraTerms(q)) {
     terms << t;
-    const QString spaced = QString(t).replace(QLatin1Char('.'), QLatin1Char(' '));
-    if (spaced != t) terms << spaced;
+    if (spaced(t) != t) terms << spaced(t);
   }
   QStringList kept;
   for (const QString& name : names) {
-    const QString text =
-        QString(name).replace(QLatin1Char('.'), QLatin1Char(' ')) + QLatin1Char(' ') + keywords.value(name);
-    if (text.contains(q)) {
+    const QString text = spaced(name) + QLatin1Char(' ') + keywords.value(name);
+    if (text.contains(words)) {
       kept << name;
       continue;
     }

@@ -75,7 +75,8 @@ class Machine final {
   // The output volume and its mute switch; `sink` names an output of the
   // sound server, the default one when empty. Read within 0.6 seconds.
   static Sound sound(const QByteArray& sink = {});
-  // "up" and "down" change the level by 6 (within 0…100); any other op
+  // "up" and "down" change the level by 6 (within 0…100; "up" leaves an
+  // output turned up beyond its normal volume where it is); any other op
   // toggles the mute switch. Done within 0.8 seconds, or not at all.
   static void turn(const QString& op, const QByteArray& sink = {});
 

@@ -26,12 +26,12 @@ void Machine::turn(const QString& op, const QByteArray& sink) {
   const auto state = Volume::pulse(sink, kTurnLimit)->read();
   if (!state || left() <= 0) return;
   const auto volume = Volume::pulse(sink, left());
-  if (op == QLatin1String("up"))
-    volume->setLevel(state->level + kStep);
-  else if (op == QLatin1String("down"))
-    volume->setLevel(state->level - kStep);
-  else
+  const bool up = op == QLatin1String("up");
+  if (up || op == QLatin1String("down")) {
+    if (const auto level = Volume::stepped(*state, up ? kStep : -kStep)) volume->setLevel(*level);
+  } else {
     volume->setMuted(!state->muted);
+  }
   // The watched state follows the server's report; the next reading waits for it.
   VolumeWatch::of(sink).refresh();
 }

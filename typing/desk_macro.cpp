@@ -75,7 +75,8 @@ std::optional<QImage> drawIcon(const DeskMacro& macro, const DeskMacro::SymbolSo
 bool stepVolume(Volume& volume, int step) {
   const std::optional<Volume::State> now = volume.read();
   if (!now) return false;
-  return volume.setLevel(std::clamp(now->level + step, 0, 100)) && volume.setMuted(false);
+  const std::optional<int> level = Volume::stepped(*now, step);
+  return (!level || volume.setLevel(*level)) && volume.setMuted(false);
 }
 
 bool toggleMute(Volume& volume) {

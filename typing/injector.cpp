@@ -76,12 +76,20 @@ bool Injector::inject(const QString& text, const Devices& devices) {
       continue;
     }
     if (piece.value.isEmpty() || devices.access.replaceSelection(piece.value)) continue;
+    // Where we cannot own the clipboard, the characters themselves are typed.
+    if (!devices.clipboard.ownableWithoutFocus()) {
+      if (devices.keyboard.typeCharacters(piece.value)) continue;
+      if (saved) devices.clipboard.restore(*saved);
+      return false;
+    }
     if (!saved) saved = devices.clipboard.save();
     if (!devices.clipboard.setText(piece.value)) {
       devices.clipboard.restore(*saved);
       return false;
     }
-    devices.keyboard.tapPaste();
+    // Terminals read Ctrl+V as a control character of their own.
+    if (devices.access.terminalFocused()) devices.keyboard.tapTerminalPaste();
+    else devices.keyboard.tapPaste();
     devices.pause(pauseAfterPasteMs);
   }
   if (saved) {

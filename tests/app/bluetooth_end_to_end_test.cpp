@@ -2,14 +2,21 @@
 #include "platform/bluez_peripheral.h"
 #include "platform/host_names.h"
 #include "tests/app/status_menu.h"
+#include "tests/fakes/fake_bluetoothd.h"
 #include "tests/fakes/fake_bluez.h"
+#include "tests/fakes/fake_portal.h"
 #include "tests/fakes/status_notifier_watcher.h"
+#include "tests/fakes/test_bus.h"
 #include "tests/support/offline.h"
+#include "tests/support/sine_player.h"
 #include "tests/support/spin.h"
 
 #include <QCryptographicHash>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QJsonDocument>
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
@@ -18,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -44,15 +53,12 @@ protected:
     if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs the test desktop";
     if (!offlineAvailable()) GTEST_SKIP() << "needs a network namespace of its own";
     const QString address = startBus(bus_);
-    const QString session = startBus(sessionBus_);
+    const QString session = startBus(sessionBus_, plainSession_ ? plainBusConfig() : QString());
     ASSERT_FALSE(address.isEmpty());
     ASSERT_FALSE(session.isEmpty());
     panel_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(session, QStringLiteral("panel")));
     ASSERT_TRUE(watcher_.publish(*panel_));
-    const auto installed = BluezPeripheral::installedVersion();
-    fake_ = std::make_unique<FakeBluez>(installed ? *installed : QVersionNumber(5, 66), QStringLiteral("org.bluez"),
-                                        address);
-    fake_->start();
+    startDaemon(address);
     // logind, which tells of the wake after a sleep.
     login_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("login1")));
     ASSERT_TRUE(login_->registerService(QStringLiteral("org.freedesktop.login1")));
@@ -67,7 +73,7 @@ protected:
     QDir().mkpath(home_.path() + QStringLiteral("/data/Zantovel"));
     QFile language(home_.path() + QStringLiteral("/data/Zantovel/language.txt"));
     ASSERT_TRUE(language.open(QIODevice::WriteOnly));
-    language.write("de");
+    language.write(language_);
     language.close();
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -75,18 +81,34 @@ protected:
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), session);
     env.insert(QStringLiteral("XDG_DATA_HOME"), home_.path() + QStringLiteral("/data"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.path() + QStringLiteral("/config"));
+    beforeLaunch(env, session);
     app_.setProcessEnvironment(env);
     launch();
   }
 
+  // A fake bluetoothd of the installed generation (one phone at a time when
+  // none is installed) in this process: its command line names no bluetoothd.
+  virtual void startDaemon(const QString& address) {
+    const auto installed = BluezPeripheral::installedVersion();
+    fake_ = std::make_unique<FakeBluez>(installed ? *installed : QVersionNumber(5, 66), QStringLiteral("org.bluez"),
+                                        address);
+    fake_->start();
+  }
+  virtual bool advertising() { return fake_->advertising(); }
+  // What a kind of session adds to the program's world before it starts.
+  virtual void beforeLaunch(QProcessEnvironment&, const QString& /*sessionBus*/) {}
+
   void launch() {
-    startOffline(app_, QStringLiteral(ZANTOVEL_BINARY));
+    if (companion_.isEmpty()) startOffline(app_, QStringLiteral(ZANTOVEL_BINARY));
+    else startOfflineWith(app_, companion_, QStringLiteral(ZANTOVEL_BINARY));
     ASSERT_TRUE(app_.waitForStarted(10000));
-    ASSERT_TRUE(spinUntil([&] { return fake_->advertising(); }, 60));
+    ASSERT_TRUE(spinUntil([&] { return advertising(); }, 60));
   }
 
-  static QString startBus(QProcess& bus) {
-    bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+  // `config` empty: the standard session bus, which starts services on demand.
+  static QString startBus(QProcess& bus, const QString& config = {}) {
+    const QString kind = config.isEmpty() ? QStringLiteral("--session") : QStringLiteral("--config-file=") + config;
+    bus.start(QStringLiteral("dbus-daemon"), {kind, "--nofork", "--print-address=1"});
     if (!bus.waitForStarted(10000) || !spinUntil([&] { return bus.canReadLine(); }, 30)) return {};
     return QString::fromUtf8(bus.readLine()).trimmed();
   }
@@ -103,6 +125,7 @@ protected:
       app_.waitForFinished(10000);
     }
     fake_.reset();
+    daemon_.reset();
     login_.reset();
     QDBusConnection::disconnectFromBus(QStringLiteral("login1"));
     panel_.reset();
@@ -116,18 +139,43 @@ protected:
 
   bool several() const { return BluezPeripheral::servesSeveral(BluezPeripheral::installedVersion()); }
 
-  int phone() {
-    const int p = fake_->connectPhone(185);
-    fake_->subscribe(p);
+  // A phone that connects to `daemon` and subscribes; whether phone p has
+  // received `count` messages.
+  template <class Daemon>
+  static int joined(Daemon& daemon) {
+    const int p = daemon.connectPhone(185);
+    daemon.subscribe(p);
     return p;
   }
-  bool received(int p, std::size_t count) {
-    return spinUntil([&] { return fake_->messages(p).size() >= count; }, 30);
+  template <class Daemon>
+  static bool heard(Daemon& daemon, int p, std::size_t count) {
+    return spinUntil([&] { return daemon.messages(p).size() >= count; }, 30);
+  }
+  int phone() { return joined(*fake_); }
+  bool received(int p, std::size_t count) { return heard(*fake_, p, count); }
+
+  // A session bus without service folders: no keyring is started on demand.
+  QString plainBusConfig() const {
+    const QString path = home_.path() + QStringLiteral("/session.conf");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.write(TestBus::plainConfig());
+    return path;
   }
 
+  static void write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+
+  QByteArray language_ = "de";
+  bool plainSession_ = false;
+  QStringList companion_;  // started beside the program, on its loopback
   QTemporaryDir home_;
   QProcess bus_, sessionBus_, app_;
   std::unique_ptr<FakeBluez> fake_;
+  std::unique_ptr<FakeBluetoothd> daemon_;
   std::unique_ptr<QDBusConnection> login_, panel_;
   StatusNotifierWatcher watcher_;
 };
@@ -189,6 +237,8 @@ TEST_F(BluetoothEndToEnd, AnUnpairedPhoneIsAskedToPairAndItsSendIsIgnored) {
   fake_->send(p, hello(QString()), 1, 20);
   fake_->send(p, {{QStringLiteral("t"), QStringLiteral("send")}, {QStringLiteral("id"), QStringLiteral("x")},
                   {QStringLiteral("text"), QStringLiteral("nicht tippen")}}, 2, 20);
+  // A phone that has not paired has one refusal at a time on its way.
+  ASSERT_TRUE(received(p, 1));
   fake_->send(p, {{QStringLiteral("t"), QStringLiteral("pair")}, {QStringLiteral("code"), QStringLiteral("abc")}}, 3, 20);
   ASSERT_TRUE(received(p, 2));
   // The answer to the wrong code comes straight after "needPair": "send" had none.
@@ -280,6 +330,341 @@ TEST_F(BluetoothEndToEnd, AFloodOfBrokenChunksOnEveryIdLeavesItAnsweringAFreshPh
   fake_->send(b, hello(QString()), 7);
   ASSERT_TRUE(received(b, 1));
   EXPECT_EQ(kinds(fake_->messages(b)), std::vector<QString>{QStringLiteral("needPair")});
+}
+
+// The fake bluetoothd as a process of its own, started as a program named
+// "bluetoothd" that tells its version: the program reads the generation from
+// the daemon that runs, whatever is installed.
+class RunningBluetoothd : public BluetoothEndToEnd {
+protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "the daemon's program must belong to root";
+    BluetoothEndToEnd::SetUp();
+  }
+  void startDaemon(const QString& address) override {
+    daemon_ = std::make_unique<FakeBluetoothd>(address);
+    ASSERT_TRUE(daemon_->start(QVersionNumber(5, 66)));
+  }
+  bool advertising() override { return daemon_->advertising(); }
+
+  int phone() { return joined(*daemon_); }
+  bool received(int p, std::size_t count) { return heard(*daemon_, p, count); }
+  static QJsonObject open(const QString& id) {
+    return {{QStringLiteral("t"), QStringLiteral("open")}, {QStringLiteral("id"), id},
+            {QStringLiteral("button"), QStringLiteral("macro:none")}};
+  }
+  // The ids of the "sent" answers a phone received.
+  std::vector<QString> answered(int p) {
+    std::vector<QString> ids;
+    for (const QJsonObject& message : daemon_->messages(p))
+      if (message.value(QLatin1String("t")).toString() == QLatin1String("sent"))
+        ids.push_back(message.value(QLatin1String("id")).toString());
+    return ids;
+  }
+};
+
+TEST_F(RunningBluetoothd, BeforeFiveSeventySixTheSecondPhoneIsSentAway) {
+  const int a = phone();
+  daemon_->send(a, hello(kToken), 1);
+  ASSERT_TRUE(received(a, 1));
+  EXPECT_EQ(daemon_->messages(a)[0].value(QLatin1String("t")).toString(), QStringLiteral("ready"));
+
+  const int b = phone();
+  ASSERT_TRUE(spinUntil([&] { return !daemon_->connected(b); }, 30));
+  daemon_->send(a, open(QStringLiteral("a1")), 2);
+  ASSERT_TRUE(spinUntil([&] { return answered(a) == std::vector<QString>{QStringLiteral("a1")}; }, 30));
+  EXPECT_EQ(daemon_->notifications(b), 0);
+}
+
+TEST_F(RunningBluetoothd, ANewerDaemonInItsPlaceServesTwoPairedPhonesEachWithItsOwnAnswers) {
+  // bluetoothd restarts after an upgrade: the new one is asked again.
+  ASSERT_TRUE(daemon_->start(QVersionNumber(5, 79)));
+  ASSERT_TRUE(spinUntil([&] { return advertising(); }, 60));
+  const int a = phone();
+  const int b = phone();
+  daemon_->send(a, hello(kToken), 1);
+  daemon_->send(b, hello(kToken), 1);
+  ASSERT_TRUE(received(a, 1));
+  ASSERT_TRUE(received(b, 1));
+  EXPECT_EQ(daemon_->messages(a)[0].value(QLatin1String("t")).toString(), QStringLiteral("ready"));
+  EXPECT_EQ(daemon_->messages(b)[0].value(QLatin1String("t")).toString(), QStringLiteral("ready"));
+
+  for (int i = 0; i < 3; ++i) {
+    daemon_->send(a, open(QStringLiteral("a%1").arg(i)), static_cast<std::uint8_t>(2 + i));
+    daemon_->send(b, open(QStringLiteral("b%1").arg(i)), static_cast<std::uint8_t>(2 + i));
+  }
+  const std::vector<QString> forA = {QStringLiteral("a0"), QStringLiteral("a1"), QStringLiteral("a2")};
+  const std::vector<QString> forB = {QStringLiteral("b0"), QStringLiteral("b1"), QStringLiteral("b2")};
+  ASSERT_TRUE(spinUntil([&] { return answered(a).size() >= 3 && answered(b).size() >= 3; }, 30));
+  EXPECT_EQ(answered(a), forA);
+  EXPECT_EQ(answered(b), forB);
+  EXPECT_TRUE(daemon_->connected(a));
+  EXPECT_TRUE(daemon_->connected(b));
+}
+
+// The widget board of the real program: placed sources, a photo folder and a
+// place, without a network and without a credential store.
+class BoardEndToEnd : public BluetoothEndToEnd {
+protected:
+  void SetUp() override {
+    language_ = "en";
+    plainSession_ = true;
+    const QString data = home_.path() + QStringLiteral("/data/Zantovel");
+    const QString photos = home_.path() + QStringLiteral("/photos");
+    QDir().mkpath(data);
+    QDir().mkpath(photos);
+    QImage picture(1000, 500, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(photos + QStringLiteral("/a.png")));
+    write(photos + QStringLiteral("/b.jpg"), "broken");
+    write(data + QStringLiteral("/widgets.txt"), "photos\nweather\nsun\ngpu\nsteam\nsteam-activity\nsteam-library\n");
+    write(data + QStringLiteral("/sources.json"),
+          QJsonDocument(QJsonObject{{"place", "Berlin"}, {"folder", photos}}).toJson());
+    BluetoothEndToEnd::SetUp();
+  }
+};
+
+TEST_F(BoardEndToEnd, APairedPhoneGetsTheBoardWithEveryKeyAndThePhoto) {
+  const int p = phone();
+  fake_->send(p, hello(kToken), 1);
+  std::optional<QJsonObject> withPhoto;
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        for (const QJsonObject& m : fake_->messages(p))
+          if (m.value("t") == "board" && m.contains("photo")) withPhoto = m;
+        return withPhoto.has_value();
+      },
+      60));
+  const std::vector<QString> got = kinds(fake_->messages(p));
+  const auto board = std::find(got.begin(), got.end(), QStringLiteral("board"));
+  ASSERT_NE(board, got.begin());
+  EXPECT_EQ(*std::prev(board), QStringLiteral("stats"));
+
+  const QJsonObject& b = *withPhoto;
+  for (const char* key : {"t", "weather", "sun", "gpu", "photoMissing", "bars", "discord", "friends", "friendsMissing",
+                          "activity", "activityMissing", "games", "gamesMissing", "photo"})
+    EXPECT_TRUE(b.contains(key)) << key;
+  EXPECT_EQ(b.value("weather").toObject(), QJsonObject({{"missing", "Enter a place in the program."}}));
+  EXPECT_EQ(b.value("sun").toObject(), QJsonObject({{"missing", "Enter a place in the program."}}));
+  EXPECT_EQ(b.value("discord").toObject(), QJsonObject({{"missing", "Sign in from the program."}}));
+  EXPECT_EQ(b.value("friendsMissing"), "Sign in from the program.");
+  EXPECT_EQ(b.value("gamesMissing"), "Sign in from the program.");
+  EXPECT_EQ(b.value("activityMissing"), "Sign in from the program.");
+  EXPECT_EQ(b.value("photoMissing"), "");
+  EXPECT_EQ(b.value("bars").toArray(), QJsonArray({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  const QJsonObject gpu = b.value("gpu").toObject();
+  EXPECT_TRUE(gpu == QJsonObject({{"missing", "No graphics card yet."}}) || !gpu.value("name").toString().isEmpty());
+  const QImage photo = QImage::fromData(QByteArray::fromBase64(b.value("photo").toString().toLatin1()), "JPEG");
+  EXPECT_EQ(photo.size(), QSize(480, 240));
+}
+
+// The same program in a Wayland session: input goes through a fake desktop
+// portal on the program's session bus, which also carries its status item.
+class WaylandEndToEnd : public BluetoothEndToEnd {
+protected:
+  void beforeLaunch(QProcessEnvironment& env, const QString& session) override {
+    env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    portal_ = std::make_unique<FakePortal>(session, 2);
+    ASSERT_TRUE(portal_->publish());
+  }
+
+  void TearDown() override {
+    BluetoothEndToEnd::TearDown();
+    portal_.reset();
+  }
+
+  // A paired phone, ready for actions.
+  int pairedPhone() {
+    const int p = phone();
+    fake_->send(p, hello(kToken), next_++);
+    EXPECT_TRUE(received(p, 1));
+    return p;
+  }
+
+  // Sends one "send" and gives its answer's "ok".
+  std::optional<bool> send(int p, const QString& text) {
+    const QString id = QString::number(next_);
+    const std::size_t before = fake_->messages(p).size();
+    fake_->send(p, {{QStringLiteral("t"), QStringLiteral("send")}, {QStringLiteral("id"), id},
+                    {QStringLiteral("text"), text}}, next_++);
+    if (!received(p, before + 1)) return std::nullopt;
+    const QJsonObject answer = fake_->messages(p).back();
+    if (answer.value(QLatin1String("id")).toString() != id) return std::nullopt;
+    return answer.value(QLatin1String("ok")).toBool();
+  }
+
+  static std::vector<FakePortal::Notify> keyTap(int code) {
+    return {{QStringLiteral("NotifyKeyboardKeycode"), {code, 1u}}, {QStringLiteral("NotifyKeyboardKeycode"), {code, 0u}}};
+  }
+
+  std::unique_ptr<FakePortal> portal_;
+  int next_ = 1;
+};
+
+TEST_F(WaylandEndToEnd, TheFirstSendOpensThePortalsDialogAndAfterTheGrantEveryActionArrives) {
+  const int p = pairedPhone();
+  EXPECT_EQ(portal_->starts(), 0);  // nothing on file: nobody is asked at launch
+  EXPECT_EQ(send(p, QStringLiteral("{CTRL+A}")), false);
+  ASSERT_TRUE(spinUntil([&] { return portal_->sessionStarted(); }, 30));
+  EXPECT_EQ(portal_->dialogs(), 1);
+  EXPECT_TRUE(portal_->notified().empty());
+
+  // The grant reaches the program on another bus than the phone's next text.
+  ASSERT_TRUE(spinUntil([&] { return send(p, QString()) == true; }, 30));
+  // Only keys: text would have the program search the accessibility bus,
+  // which it would start on its own session bus beside the shared display,
+  // to the harm of the tests running there (the paste and typing routes are
+  // tested with the portal's layers themselves).
+  EXPECT_EQ(send(p, QStringLiteral("{CTRL+A}{ENTER}")), true);
+  for (const char* act : {"down", "up"})
+    fake_->send(p, {{QStringLiteral("t"), QStringLiteral("track")}, {QStringLiteral("act"), QLatin1String(act)}}, next_++);
+  fake_->send(p, {{QStringLiteral("t"), QStringLiteral("track")}, {QStringLiteral("dx"), 4}, {QStringLiteral("dy"), -2.5}},
+              next_++);
+
+  std::vector<FakePortal::Notify> expected{{QStringLiteral("NotifyKeyboardKeycode"), {29, 1u}}};
+  for (const auto& n : keyTap(30)) expected.push_back(n);
+  expected.push_back({QStringLiteral("NotifyKeyboardKeycode"), {29, 0u}});
+  for (const auto& n : keyTap(28)) expected.push_back(n);
+  expected.push_back({QStringLiteral("NotifyPointerButton"), {272, 1u}});
+  expected.push_back({QStringLiteral("NotifyPointerButton"), {272, 0u}});
+  expected.push_back({QStringLiteral("NotifyPointerMotion"), {4.0, -3.0}});
+  ASSERT_TRUE(spinUntil([&] { return portal_->notified().size() >= expected.size(); }, 30));
+  EXPECT_EQ(portal_->notified(), expected);
+
+  // The user stops the sharing: the next text is refused and starts a new
+  // session, offering the token the grant left.
+  portal_->close();
+  ASSERT_TRUE(spinUntil([&] { return send(p, QStringLiteral("{ENTER}")) == false; }, 30));
+  ASSERT_TRUE(spinUntil([&] { return portal_->starts() == 2; }, 30));
+  EXPECT_EQ(portal_->selections().back().value(QStringLiteral("restore_token")).toString(),
+            QStringLiteral("restore-1"));
+}
+
+TEST_F(WaylandEndToEnd, TheGrantIsOfferedAgainAtTheNextStartWithoutADialog) {
+  const int p = pairedPhone();
+  EXPECT_EQ(send(p, QStringLiteral("{ENTER}")), false);
+  ASSERT_TRUE(spinUntil([&] { return portal_->sessionStarted(); }, 30));
+  ASSERT_EQ(portal_->tokens(), QStringList{QStringLiteral("restore-1")});
+  QFile stored(home_.path() + QStringLiteral("/data/Zantovel/remote-desktop-token.txt"));
+  ASSERT_TRUE(spinUntil([&] { return stored.exists(); }, 30));
+  ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+  EXPECT_EQ(stored.readAll(), QByteArray("restore-1"));
+
+  app_.kill();
+  ASSERT_TRUE(app_.waitForFinished(10000));
+  ASSERT_TRUE(spinUntil([&] { return !fake_->advertising(); }, 30));
+  portal_->close();  // the portal ends the session of a program that is gone
+  launch();
+  ASSERT_TRUE(spinUntil([&] { return portal_->sessionStarted(); }, 30));
+  ASSERT_EQ(portal_->selections().size(), 2u);
+  EXPECT_EQ(portal_->selections()[1].value(QStringLiteral("restore_token")).toString(), QStringLiteral("restore-1"));
+  EXPECT_EQ(portal_->dialogs(), 1);
+  const int again = pairedPhone();
+  EXPECT_TRUE(spinUntil([&] { return send(again, QStringLiteral("{ENTER}")) == true; }, 30));
+}
+
+TEST_F(WaylandEndToEnd, OpenPermissionInTheMenuOpensThePortalsDialog) {
+  auto status = menu();
+  ASSERT_TRUE(status);
+  const StatusMenu::Entry shown = status->showing(QStringLiteral("Bereit über Bluetooth"));
+  const StatusMenu::Entry* entry = shown.find(QStringLiteral("Freigabe öffnen"));
+  ASSERT_TRUE(entry);
+  status->click(entry->id);
+  ASSERT_TRUE(spinUntil([&] { return portal_->sessionStarted(); }, 30));
+  EXPECT_EQ(portal_->dialogs(), 1);
+}
+
+// The spectrum and Discord widgets of the real program: a sine played into
+// the desktop's default output, the Discord application beside the program
+// on its loopback, and the credentials in a keyring on the test's own bus.
+class SpectrumEndToEnd : public BluetoothEndToEnd {
+protected:
+  void SetUp() override {
+    language_ = "en";
+    companion_ = {QStringLiteral(ZANTOVEL_FAKE_DISCORD), QStringLiteral("6463"), QStringLiteral("ada"),
+                  QStringLiteral("Lobby")};
+    const QString data = home_.path() + QStringLiteral("/data/Zantovel");
+    QDir().mkpath(data);
+    write(data + QStringLiteral("/widgets.txt"), "spectrum\ndiscord\n");
+    // An old file's clear-text credentials, which the program moves into the keyring.
+    write(data + QStringLiteral("/sources.json"),
+          QJsonDocument(QJsonObject{{"discordId", "4711"}, {"discordSecret", "s3cret"}, {"discordToken", "t0ken"}})
+              .toJson());
+    BluetoothEndToEnd::SetUp();
+  }
+
+  void beforeLaunch(QProcessEnvironment& env, const QString&) override {
+    QProcessEnvironment keyringEnv = env;
+    keyringEnv.insert(QStringLiteral("HOME"), home_.path());
+    const QString runtime = home_.path() + QStringLiteral("/run");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    keyringEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    keyring_.setProcessEnvironment(keyringEnv);
+    keyring_.setStandardOutputFile(QProcess::nullDevice());
+    keyring_.setStandardErrorFile(QProcess::nullDevice());
+    keyring_.start(QStringLiteral("gnome-keyring-daemon"), {"--foreground", "--unlock", "--components=secrets"});
+    ASSERT_TRUE(keyring_.waitForStarted(10000));
+    keyring_.write("pw");
+    keyring_.closeWriteChannel();
+    ASSERT_TRUE(spinUntil([&] { return panel_->interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value(); }, 30));
+  }
+
+  void TearDown() override {
+    BluetoothEndToEnd::TearDown();
+    if (keyring_.state() != QProcess::NotRunning) {
+      keyring_.kill();
+      keyring_.waitForFinished(10000);
+    }
+  }
+
+  // The newest message of kind `t` that `holds`, once one has come.
+  bool heard(int p, const char* t, const std::function<bool(const QJsonObject&)>& holds) {
+    return spinUntil(
+        [&] {
+          const std::vector<QJsonObject> messages = fake_->messages(p);
+          return std::any_of(messages.begin(), messages.end(),
+                             [&](const QJsonObject& m) { return m.value("t") == QLatin1String(t) && holds(m); });
+        },
+        60);
+  }
+
+  QProcess keyring_;
+};
+
+QJsonArray row(int band, int value) {
+  QJsonArray levels;
+  for (int i = 0; i < 16; ++i) levels.append(i == band ? value : 0);
+  return levels;
+}
+
+TEST_F(SpectrumEndToEnd, ThePhoneGetsTheLevelsOfTheDefaultOutputAndTheVoiceChannel) {
+  const int p = phone();
+  fake_->send(p, hello(kToken), 1);
+  {
+    SinePlayer sine(QStringLiteral("ci_sink"), 14, 0.1);
+    EXPECT_TRUE(heard(p, "bars", [](const QJsonObject& m) { return m.value("v").toArray() == row(7, 79); }));
+    EXPECT_TRUE(heard(p, "board", [](const QJsonObject& m) { return m.value("bars").toArray() == row(7, 79); }));
+  }
+  const std::size_t before = fake_->messages(p).size();
+  EXPECT_TRUE(spinUntil(
+      [&] {
+        const std::vector<QJsonObject> messages = fake_->messages(p);
+        return std::any_of(messages.begin() + before, messages.end(), [](const QJsonObject& m) {
+          return m.value("t") == "bars" && m.value("v").toArray() == QJsonArray(row(0, 0));
+        });
+      },
+      60));
+  EXPECT_TRUE(heard(p, "board", [](const QJsonObject& m) {
+    return m.value("discord").toObject() == QJsonObject({{"title", "ada"}, {"detail", "Lobby"}, {"missing", ""}});
+  }));
+  // The credentials left the file for the keyring.
+  QFile sources(home_.path() + QStringLiteral("/data/Zantovel/sources.json"));
+  ASSERT_TRUE(sources.open(QIODevice::ReadOnly));
+  const QByteArray stored = sources.readAll();
+  EXPECT_FALSE(stored.contains("t0ken"));
+  EXPECT_FALSE(stored.contains("s3cret"));
 }
 
 }  // namespace

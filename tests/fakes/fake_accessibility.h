@@ -9,6 +9,7 @@ class FakeAccessibility final : public Accessibility {
 public:
   bool isTrusted = true;
   bool accepts = true;
+  bool terminal = false;
   QStringList inserted;
   int asked = 0;
 
@@ -18,4 +19,5 @@ public:
     if (accepts) inserted << text;
     return accepts;
   }
+  bool terminalFocused() override { return terminal; }
 };

@@ -490,6 +490,26 @@ void FakeBluez::hangUp(int phone) {
   onQueue([&] { disconnectPhone(phones_.at(phone), true); });
 }
 
+void FakeBluez::reconnect(int index) {
+  onQueue([&] {
+    Phone& phone = phones_.at(index);
+    if (phone.connected) return;
+    phone.connected = true;
+    phone.disconnectRequested = false;
+    emitSignal(phone.path, kProperties, QStringLiteral("PropertiesChanged"),
+               {kDevice, QVariantMap{{QStringLiteral("Connected"), true}}, QStringList()});
+  });
+}
+
+void FakeBluez::removeDevice(int index) {
+  onQueue([&] {
+    Phone& phone = phones_.at(index);
+    disconnectPhone(phone, false);
+    emitSignal(QStringLiteral("/"), kObjectManager, QStringLiteral("InterfacesRemoved"),
+               {QVariant::fromValue(QDBusObjectPath(phone.path)), QStringList{kDevice}});
+  });
+}
+
 void FakeBluez::write(int index, const QByteArray& value, int offset, bool withResponse) {
   onQueue([&] {
     Phone& phone = phones_.at(index);

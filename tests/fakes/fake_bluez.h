@@ -62,6 +62,10 @@ public:
   void send(int phone, const QJsonObject& message, std::uint8_t id, int payload = 100);
   void setMtu(int phone, int mtu);
   void hangUp(int phone);
+  // The phone connects again under the same address (and Device1 object).
+  void reconnect(int phone);
+  // bluetoothd forgets the phone: its Device1 object goes.
+  void removeDevice(int phone);
   QString devicePath(int phone) const;
   bool connected(int phone) const;
   bool subscribed(int phone) const;

@@ -9,6 +9,7 @@ class FakeClipboard final : public Clipboard {
 public:
   Contents held;
   bool refuses = false;
+  bool ownable = true;  // false: as a native Wayland client without the focus
   int saves = 0;
   int writes = 0;  // texts set and contents restored
 
@@ -28,6 +29,7 @@ public:
     held.formats.emplace_back(QStringLiteral("text/plain"), text.toUtf8());
     return true;
   }
+  bool ownableWithoutFocus() override { return ownable; }
   QString text() const {
     for (const auto& [format, bytes] : held.formats)
       if (format == QLatin1String("text/plain")) return QString::fromUtf8(bytes);

@@ -19,6 +19,8 @@ namespace {
 QByteArray reason(int status) {
   switch (status) {
     case 200: return "OK";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
     default: return "Status";
@@ -30,18 +32,25 @@ std::optional<FakeHttpServer::Request> parse(const QByteArray& head) {
   const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
   if (first.size() < 2) return std::nullopt;
   FakeHttpServer::Request request;
+  request.method = first[0];
   request.target = QString::fromLatin1(first[1]);
-  for (const QByteArray& line : lines) {
+  for (const QByteArray& line : lines.mid(1)) {
     const qsizetype colon = line.indexOf(':');
-    if (colon > 0 && line.left(colon).trimmed().toLower() == "user-agent") request.userAgent = line.mid(colon + 1).trimmed();
+    if (colon > 0) request.headers[line.left(colon).trimmed().toLower()] = line.mid(colon + 1).trimmed();
   }
+  request.userAgent = request.headers["user-agent"];
   return request;
 }
 
 void serve(QTcpSocket* socket, const std::shared_ptr<FakeHttpServer::Shared>& shared) {
-  const qsizetype end = socket->peek(64 * 1024).indexOf("\r\n\r\n");
+  const QByteArray seen = socket->peek(1 << 20);
+  const qsizetype end = seen.indexOf("\r\n\r\n");
   if (end < 0) return;
-  const auto request = parse(socket->read(end + 4));
+  auto request = parse(seen.left(end + 4));
+  const qsizetype length = request ? request->headers["content-length"].toLongLong() : 0;
+  if (seen.size() < end + 4 + length) return;  // the body is still coming
+  socket->read(end + 4);
+  if (request) request->body = socket->read(length);
   socket->disconnect();
   if (!request) {
     socket->disconnectFromHost();
@@ -53,7 +62,9 @@ void serve(QTcpSocket* socket, const std::shared_ptr<FakeHttpServer::Shared>& sh
   }
   const FakeHttpServer::Reply reply = shared->handler(*request);
   if (reply.stall) return;  // the socket stays open until the server goes
-  socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason(reply.status) +
+  QByteArray extra;
+  for (const auto& [name, value] : reply.headers) extra += "\r\n" + name + ": " + value;
+  socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason(reply.status) + extra +
                 "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
                 reply.body);
   socket->disconnectFromHost();

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -18,11 +19,15 @@ public:
   struct Request {
     QString target;  // path and query as sent, still percent-encoded
     QByteArray userAgent;
+    QByteArray method;
+    std::map<QByteArray, QByteArray> headers;  // names in lower case
+    QByteArray body;
   };
   struct Reply {
     int status = 200;
     QByteArray body;
     bool stall = false;  // never answer
+    std::vector<std::pair<QByteArray, QByteArray>> headers = {};
   };
   using Handler = std::function<Reply(const Request&)>;
 

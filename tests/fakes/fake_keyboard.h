@@ -7,7 +7,8 @@
 #include <functional>
 #include <vector>
 
-// Records every key press; the paste shortcut is recorded as code -1.
+// Records every key press; the paste shortcut is recorded as code -1, the
+// terminals' one as -2.
 class FakeKeyboard final : public Keyboard {
 public:
   struct Tap {
@@ -16,6 +17,7 @@ public:
     bool operator==(const Tap&) const = default;
   };
   static constexpr int paste = -1;
+  static constexpr int terminalPaste = -2;
 
   std::vector<Tap> taps;
   std::function<void()> onPaste;
@@ -26,6 +28,11 @@ public:
   }
   bool tapPaste() override {
     taps.push_back({paste, command});
+    if (onPaste) onPaste();
+    return true;
+  }
+  bool tapTerminalPaste() override {
+    taps.push_back({terminalPaste, command | shift});
     if (onPaste) onPaste();
     return true;
   }

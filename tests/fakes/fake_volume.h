@@ -15,7 +15,7 @@ public:
     return state;
   }
   bool setLevel(int level) override {
-    if (answers) state.level = std::clamp(level, 0, 100);
+    if (answers) state = {std::clamp(level, 0, 100), state.muted, false};
     return answers;
   }
   bool setMuted(bool muted) override {

@@ -46,6 +46,11 @@ public:
   bool updateValue(const QByteArray& value, const QUuid&, const std::optional<std::vector<QUuid>>& centrals) override {
     std::lock_guard guard(world_.lock_);
     if (world_.budget_ == 0) return false;
+    if (world_.pace_ > 0 && centrals) {
+      for (const QUuid& id : *centrals)
+        if (world_.paced_[id] >= world_.pace_) return false;
+      for (const QUuid& id : *centrals) ++world_.paced_[id];
+    }
     if (world_.budget_ > 0) --world_.budget_;
     world_.notifications_.push_back({value, centrals, world_.subscribers_});
     return true;
@@ -139,6 +144,18 @@ void MemoryBluetooth::unsubscribe(const Central& central) {
   });
 }
 
+void MemoryBluetooth::disconnect(const Central& central) {
+  bool was;
+  {
+    std::lock_guard guard(lock_);
+    was = subscribers_.erase(central.identifier) > 0;
+  }
+  post([central, was](Peripheral::Delegate& d, Peripheral& p) {
+    if (was) d.peripheralCentralDidUnsubscribe(p, central, notifyUuid());
+    d.peripheralCentralDidDisconnect(p, central);
+  });
+}
+
 void MemoryBluetooth::write(const Central& central, const std::optional<QByteArray>& value, int offset) {
   Peripheral::WriteRequest request{central, offset, value, 0};
   {
@@ -161,7 +178,17 @@ void MemoryBluetooth::acceptOnly(int count) {
   budget_ = count;
 }
 
+void MemoryBluetooth::pace(int perPhone) {
+  std::lock_guard guard(lock_);
+  pace_ = perPhone;
+  paced_.clear();
+}
+
 void MemoryBluetooth::ready() {
+  {
+    std::lock_guard guard(lock_);
+    paced_.clear();
+  }
   post([](Peripheral::Delegate& d, Peripheral& p) { d.peripheralIsReadyToUpdateSubscribers(p); });
 }
 

@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 
+#include <map>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -39,13 +40,18 @@ public:
   void failNextAdvertising();
   void subscribe(const Central& central);
   void unsubscribe(const Central& central);
+  // The phone's connection ends: an unsubscription first when it had subscribed.
+  void disconnect(const Central& central);
   void write(const Central& central, const std::optional<QByteArray>& value, int offset = 0);
   // One message as chunks of `size` payload bytes, each in a write of its own.
   void send(const Central& central, const QByteArray& message, std::uint8_t id, int size = 100);
   void send(const Central& central, const QJsonObject& message, std::uint8_t id, int size = 100);
   // Accepts this many more notifications, then refuses; negative: never refuses.
   void acceptOnly(int count);
-  // Room again in the transmit queue: the ready callback follows.
+  // Each phone takes this many notifications until the next ready(), as
+  // a real peripheral paces them per phone; 0: no pacing.
+  void pace(int perPhone);
+  // Room again in the transmit queue (and a fresh pace): the ready callback follows.
   void ready();
 
   // Records.
@@ -77,6 +83,8 @@ private:
   int managers_ = 0, stops_ = 0, removals_ = 0;
   bool failAdd_ = false, failAdvertising_ = false;
   int budget_ = -1;
+  int pace_ = 0;
+  std::map<QUuid, int> paced_;  // notifications per phone since the last ready()
   std::uint64_t nextHandle_ = 1;
   std::set<QUuid> subscribers_;
   std::vector<Peripheral::Service> services_;

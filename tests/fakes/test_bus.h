@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <sys/types.h>
@@ -8,10 +9,16 @@
 // running side by side never meet. Stopped when destroyed.
 class TestBus final {
 public:
-  TestBus();
+  // `activating` false gives a bus without service folders, on which no
+  // service (a credential store, say) is ever started on demand.
+  explicit TestBus(bool activating = true);
   ~TestBus();
   TestBus(const TestBus&) = delete;
   TestBus& operator=(const TestBus&) = delete;
+
+  // The rules of a session bus without service folders (dbus-daemon's
+  // --config-file).
+  static QByteArray plainConfig();
 
   // Empty when the daemon could not start.
   const QString& address() const { return address_; }
@@ -19,4 +26,5 @@ public:
 private:
   QString address_;
   pid_t pid_ = -1;
+  QString config_;
 };

@@ -24,18 +24,18 @@ std::string names(ChunkQueue queue) {
 
 TEST(ChunkQueue, BeyondItsBoundDropsTheOldestPushesThatHaveNotStarted) {
   ChunkQueue queue(60);
-  queue.append(message('s', 2), std::nullopt, true);   // a push whose first chunk goes out
+  queue.append(message('s', 2), std::nullopt, ChunkQueue::Kind::replaceable);   // a push whose first chunk goes out
   queue.pop();
-  queue.append(message('a', 2), std::nullopt, false);  // an answer
-  queue.append(message('b', 2), std::nullopt, true);
-  queue.append(message('c', 1), std::nullopt, true);
+  queue.append(message('a', 2), std::nullopt, ChunkQueue::Kind::kept);  // an answer
+  queue.append(message('b', 2), std::nullopt, ChunkQueue::Kind::replaceable);
+  queue.append(message('c', 1), std::nullopt, ChunkQueue::Kind::replaceable);
   EXPECT_EQ(names(queue), "saabbc");
-  queue.append(message('d', 2), std::nullopt, true);   // 80 bytes: "b" goes whole
+  queue.append(message('d', 2), std::nullopt, ChunkQueue::Kind::replaceable);   // 80 bytes: "b" goes whole
   EXPECT_EQ(names(queue), "saacdd");
   EXPECT_EQ(queue.bytes(), 60);
-  queue.append(message('p', 3), std::nullopt, false);  // then "c", then "d"
+  queue.append(message('p', 3), std::nullopt, ChunkQueue::Kind::kept);  // then "c", then "d"
   EXPECT_EQ(names(queue), "saappp");
-  queue.append(message('q', 2), std::nullopt, false);  // nothing left to drop
+  queue.append(message('q', 2), std::nullopt, ChunkQueue::Kind::kept);  // nothing left to drop
   EXPECT_EQ(names(queue), "saapppqq");
 }
 
@@ -48,13 +48,33 @@ TEST(ChunkQueue, ClearingForADeliveryKeepsTheMessageGoingOut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sentOfFirst);
     ChunkQueue queue;
-    queue.append(message('a', 3), QUuid::createUuid(), false);
-    queue.append(message('b', 2), std::nullopt, false);
+    queue.append(message('a', 3), QUuid::createUuid(), ChunkQueue::Kind::kept);
+    queue.append(message('b', 2), std::nullopt, ChunkQueue::Kind::kept);
     for (int i = 0; i < c.sentOfFirst; ++i) queue.pop();
     queue.clearAllButStarted();
     EXPECT_EQ(names(queue), c.left);
     EXPECT_EQ(queue.bytes(), static_cast<qsizetype>(c.left.size() * 10));
   }
+}
+
+TEST(ChunkQueue, ARefusalWaitsUntilItsLastChunkHasGoneOrTheQueueIsCleared) {
+  const QUuid phone = QUuid::createUuid(), other = QUuid::createUuid();
+  ChunkQueue queue;
+  EXPECT_TRUE(queue.append(message('r', 2), phone, ChunkQueue::Kind::refusal));
+  EXPECT_FALSE(queue.append(message('s', 1), phone, ChunkQueue::Kind::refusal));
+  EXPECT_TRUE(queue.append(message('o', 1), other, ChunkQueue::Kind::refusal));
+  EXPECT_TRUE(queue.append(message('k', 1), phone, ChunkQueue::Kind::kept));
+  EXPECT_EQ(names(queue), "rrok");
+  queue.pop();
+  EXPECT_TRUE(queue.refusalWaiting(phone));  // half of it is still queued
+  queue.pop();
+  EXPECT_FALSE(queue.refusalWaiting(phone));
+  EXPECT_TRUE(queue.refusalWaiting(other));
+  queue.clearAllButStarted();
+  EXPECT_FALSE(queue.refusalWaiting(other));
+  EXPECT_TRUE(queue.append(message('r', 2), phone, ChunkQueue::Kind::refusal));
+  queue.clear();
+  EXPECT_FALSE(queue.refusalWaiting(phone));
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -119,6 +121,7 @@ protected:
     radio->onPhoneChange = [this](const QString& title) { add(&Reports::titles, title); };
     radio->onStatus = [this](const QString& word) { add(&Reports::words, word); };
     radio->offerAccess = [this] { ++offers; };
+    radio->clock = [this] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(clockMs.load())); };
     radio->start();
     if (initial == MemoryBluetooth::State::poweredOn) waitFor(QStringLiteral("sichtbar"));
   }
@@ -192,6 +195,7 @@ protected:
   RadioPush push;  // set before make()
   Reports reports;
   int offers = 0;  // main thread
+  std::atomic<std::int64_t> clockMs{0};  // the link's clock, moved by the test
   std::unique_ptr<MemoryBluetooth> world;
   std::shared_ptr<Radio> radio;
   Central a{QUuid::createUuid(), 182};

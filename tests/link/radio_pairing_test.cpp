@@ -113,3 +113,94 @@ TEST_F(RadioTest, PhoneTitlesAreReported) {
 }
 
 }  // namespace
+
+namespace {
+
+const QJsonObject kRefused{{"t", "sent"}, {"id", "pair"}, {"ok", false}};
+
+class RadioPauseTest : public RadioTest {
+protected:
+  // Eight wrong codes in a row: a new code, then a pause.
+  void round(const Central& phone) {
+    for (int i = 0; i < 8; ++i) say(phone, msg({{"t", "pair"}, {"code", wrong(code())}}));
+  }
+  // Whether the right code pairs a fresh phone now.
+  bool pairs() {
+    const Central phone{QUuid::createUuid(), 182};
+    say(phone, msg({{"t", "pair"}, {"code", code()}}));
+    const auto got = kinds(phone);
+    EXPECT_EQ(got.size(), 1u);
+    return !got.empty() && got.back() == QStringLiteral("paired");
+  }
+  void wait(std::int64_t ms) { clockMs += ms; }
+};
+
+TEST_F(RadioPauseTest, AfterARoundOfWrongCodesEvenTheRightOneIsRefusedUntilThePauseEnds) {
+  round(a);
+  const auto codes = reports.get(&Reports::codes).size();
+  ASSERT_EQ(codes, 2u);
+  // Refused as a wrong code, without a strike: neither the code nor the count moves.
+  for (int i = 0; i < 20; ++i) say(a, msg({{"t", "pair"}, {"code", code()}}));
+  EXPECT_EQ(heard(a).back(), kRefused);
+  EXPECT_EQ(heard(a).size(), 28u);
+  EXPECT_EQ(reports.get(&Reports::codes).size(), codes);
+  wait(9999);
+  EXPECT_FALSE(pairs());
+  wait(1);
+  EXPECT_TRUE(pairs());
+}
+
+TEST_F(RadioPauseTest, EachFurtherRoundDoublesThePauseUpToFiveMinutes) {
+  const std::int64_t pauses[] = {10, 20, 40, 80, 160, 300, 300};
+  for (const std::int64_t seconds : pauses) {
+    SCOPED_TRACE(seconds);
+    // A round after the last pause counts: the eighth code renews the code.
+    auto codes = reports.get(&Reports::codes).size();
+    round(a);
+    EXPECT_EQ(reports.get(&Reports::codes).size(), ++codes);
+    // A round inside the pause counts for nothing.
+    wait(seconds * 1000 - 1);
+    round(a);
+    say(b, msg({{"t", "pair"}, {"code", code()}}));
+    EXPECT_EQ(reports.get(&Reports::codes).size(), codes);
+    EXPECT_EQ(kinds(b).back(), QStringLiteral("sent"));
+    wait(1);
+  }
+  EXPECT_TRUE(pairs());
+}
+
+TEST_F(RadioPauseTest, PairingRenewingAndForgettingEndThePauseAndTheDoubling) {
+  struct Case {
+    const char* name;
+    std::function<void()> reset;
+  };
+  const Case cases[] = {
+      {"pairing", [&] { wait(10 * 1000 * 1000); EXPECT_TRUE(pairs()); }},
+      {"renewCode", [&] { radio->renewCode(); settle(); }},
+      {"clearPairs", [&] { radio->clearPairs(); settle(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    round(a);
+    wait(10 * 1000);
+    round(a);  // a pause of 20 s now
+    c.reset();
+    // Counted again at once, and the round's pause is back to 10 s.
+    const auto codes = reports.get(&Reports::codes).size();
+    round(a);
+    EXPECT_EQ(reports.get(&Reports::codes).size(), codes + 1);
+    wait(10 * 1000);
+    EXPECT_TRUE(pairs());
+  }
+}
+
+TEST_F(RadioPauseTest, AKnownTokenIsNeverKeptWaiting) {
+  const QString token = pairPhone(b);
+  round(a);
+  say(b, msg({{"t", "hello"}, {"token", token}}));
+  EXPECT_EQ(heard(b).back(), msg({{"t", "ready"}, {"name", "Desk"}, {"host", "HOST-1"}}));
+  say(b, msg({{"t", "send"}, {"id", "1"}, {"text", "x"}}));
+  ASSERT_TRUE(spinUntil([&] { return kinds(b).back() == QStringLiteral("sent"); }));
+}
+
+}  // namespace

@@ -4,10 +4,17 @@
 #include "status/now_playing_testing.h"
 #include "tests/fakes/fake_http_server.h"
 #include "tests/fakes/fake_playerctl.h"
+#include "tests/widgets/setup_fixture.h"
+#include "widgets/board_feed.h"
+#include "widgets/board_feed_testing.h"
+#include "widgets/widget_setup.h"
 
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <mutex>
+#include <semaphore>
+#include <thread>
 
 namespace {
 
@@ -171,6 +178,155 @@ TEST_F(RealPushTest, APairedPhoneHearsTheMachineAndThePlayer) {
   EXPECT_EQ(media->value("title"), QStringLiteral("Song"));
   EXPECT_EQ(media->value("artist"), QStringLiteral("Band"));
   EXPECT_EQ(std::prev(media)->value("t"), QStringLiteral("stats"));
+}
+
+// A feed whose refresh the test can hold, as a slow web service would.
+class BoardPushTest : public RadioTest {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    setup_ = std::make_unique<WidgetSetup>(dir_.filePath("sources.json"), std::make_shared<MemoryCredentials>());
+    BoardFeed::Places places;
+    places.setup = setup_.get();
+    places.geocoding = places.forecast = places.steam = QStringLiteral("http://127.0.0.1:9");
+    places.nvidiaSmi = {};
+    places.lspci = dir_.filePath("none");
+    feed = std::make_unique<BoardFeed>(places);
+    BoardFeed::Testing::duringRefresh(*feed, [this] {
+      if (holding) {
+        entered.release();
+        release.acquire();
+      }
+    });
+    push = counted.hooks(0.02);
+    push.placed = [] { return std::set<QString>{QStringLiteral("weather"), QStringLiteral("gpu")}; };
+    push.note = [this](std::set<QString> kinds) { feed->note(std::move(kinds)); };
+    push.board = [this] { return feed->message(); };
+    RadioTest::SetUp();
+  }
+  void TearDown() override {
+    holding = false;
+    release.release();
+    RadioTest::TearDown();
+    feed.reset();
+  }
+
+  // Pairs while the ticks go on; the token of the answer.
+  QString pairWithToken(const Central& phone) {
+    world->subscribe(phone);
+    say(phone, msg({{"t", "pair"}, {"code", code()}, {"name", "Anna"}}));
+    EXPECT_TRUE(spinUntil([&] { return count(kinds(phone), "paired") == 1; }));
+    for (const QJsonObject& m : heard(phone))
+      if (m.value("t") == "paired") return m.value("token").toString();
+    return {};
+  }
+
+  Counted counted;
+  std::unique_ptr<BoardFeed> feed;
+  std::atomic<bool> holding{false};
+  std::binary_semaphore entered{0}, release{0};
+
+private:
+  QTemporaryDir dir_;
+  std::unique_ptr<WidgetSetup> setup_;
+};
+
+TEST_F(BoardPushTest, EveryTickSendsTheBoardBetweenStatsAndMedia) {
+  *counted.playing = true;
+  pairWithToken(a);
+  ASSERT_TRUE(spinUntil([&] { return count(kinds(a), "board") >= 3; }));
+  const auto k = kinds(a);
+  for (std::size_t i = 0; i < k.size(); ++i) {
+    if (k[i] != QLatin1String("board")) continue;
+    EXPECT_EQ(k[i - 1], QStringLiteral("stats")) << i;
+    if (i + 1 < k.size()) {
+      EXPECT_EQ(k[i + 1], QStringLiteral("media")) << i;
+    }
+  }
+  for (const QJsonObject& m : heard(a)) {
+    if (m.value("t") == "board") {
+      EXPECT_EQ(m.value("gpu").toObject().value("missing"), QStringLiteral("Noch keine Grafikkarte."));
+    }
+  }
+}
+
+TEST_F(BoardPushTest, ARefreshThatTakesLongHoldsUpNeitherTheTicksNorThePhone) {
+  const QString token = pairWithToken(a);
+  ASSERT_FALSE(token.isEmpty());
+  ASSERT_TRUE(spinUntil([&] { return count(kinds(a), "board") >= 1; }));
+  holding = true;
+  entered.acquire();
+  ASSERT_TRUE(BoardFeed::Testing::busy(*feed));
+  const std::size_t boards = count(kinds(a), "board");
+  ASSERT_TRUE(spinUntil([&] { return count(kinds(a), "board") >= boards + 3; }));
+  EXPECT_TRUE(BoardFeed::Testing::busy(*feed));
+
+  world->subscribe(b);
+  say(b, msg({{"t", "hello"}, {"token", token}, {"phone", "p"}, {"name", "Ben"}}));
+  ASSERT_TRUE(spinUntil([&] { return count(kinds(b), "ready") == 1; }));
+  EXPECT_TRUE(BoardFeed::Testing::busy(*feed));
+
+  QJsonObject last;
+  for (const QJsonObject& m : heard(a))
+    if (m.value("t") == "board") last = m;
+  EXPECT_EQ(last.size(), 13);
+  holding = false;
+  release.release();
+}
+
+// The spectrum senders the link hands the board, one per tick.
+struct Senders {
+  std::mutex lock;
+  RadioPush::BarsSender last;
+  int handed = 0;
+
+  RadioPush::BarsSender get() {
+    std::lock_guard guard(lock);
+    return last;
+  }
+};
+
+class BarsTest : public PushTest {
+protected:
+  void SetUp() override {
+    push = counted.hooks(0.02);
+    push.bars = [senders = senders](RadioPush::BarsSender send) {
+      std::lock_guard guard(senders->lock);
+      senders->last = std::move(send);
+      ++senders->handed;
+    };
+    RadioTest::SetUp();
+  }
+
+  std::shared_ptr<Senders> senders = std::make_shared<Senders>();
+};
+
+TEST_F(BarsTest, LevelsFromAnotherQueueReachPairedPhonesOnlyAndNothingOnceTheLinkIsGone) {
+  world->subscribe(b);  // listening, never paired
+  pair(a);
+  ASSERT_TRUE(spinUntil([&] {
+    std::lock_guard guard(senders->lock);
+    return senders->handed >= 2;
+  }));
+  const RadioPush::BarsSender send = senders->get();
+  const QJsonObject bars{{"t", "bars"}, {"v", QJsonArray{0, 100, 79, 40, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}}};
+  SerialQueue board(QStringLiteral("board"));
+  board.sync([&] {
+    for (int i = 0; i < 3; ++i) send(bars);
+  });
+  ASSERT_TRUE(spinUntil([&] { return count(kinds(a), "bars") == 3; }));
+  for (const QJsonObject& message : heard(a))
+    if (message.value("t") == QStringLiteral("bars")) {
+      EXPECT_EQ(message, bars);
+    }
+  settle();
+  EXPECT_EQ(count(kinds(b), "bars"), 0u);
+
+  // The board keeps the sender for the rest of the run.
+  radio.reset();
+  board.sync([&] { send(bars); });
+  std::thread other([&] { send(bars); });
+  other.join();
 }
 
 }  // namespace

@@ -4,6 +4,8 @@ namespace {
 
 using State = MemoryBluetooth::State;
 
+QString wrong(const QString& code) { return code == QStringLiteral("000000") ? "000001" : "000000"; }
+
 int idOf(const MemoryBluetooth::Notification& n) { return static_cast<std::uint8_t>(n.value[0]); }
 
 TEST_F(RadioTest, PayloadSizeFollowsTheSmallestSubscribedPhone) {
@@ -119,6 +121,56 @@ TEST_F(RadioTest, AFullQueueDropsTheOldestPushesWhole) {
   for (const QJsonObject& m : heard(a))
     got.push_back(m.value("t").toString() + QString::number(m.value("n").toInt()));
   EXPECT_EQ(got, (std::vector<QString>{"paired0", "sent0", "board3", "board4", "board5"}));
+}
+
+// A phone that has not paired waits for its refusal like any phone waits for
+// its notifications; while it does, its further refusals are not queued, so
+// paired phones are not held up behind a stranger's flood.
+TEST_F(RadioTest, AStrangersFloodLeavesAPairedPhoneAnsweredInItsNormalTime) {
+  pairPhone(b);
+  world->subscribe(a);
+  settle();
+  world->pace(8);
+  const QByteArray hello = Frame::split("{\"t\":\"hello\"}", 100, 1).front();
+  const QByteArray pair = Frame::split("{\"t\":\"pair\",\"code\":\"x\"}", 100, 2).front();
+  for (int i = 0; i < 2000; ++i) {
+    world->write(a, hello);
+    world->write(a, pair);
+  }
+  say(b, msg({{"t", "send"}, {"id", "1"}, {"text", "x"}}));
+  int rounds = 0;
+  for (; rounds < 5 && (heard(b).empty() || kinds(b).back() != QStringLiteral("sent")); ++rounds) {
+    drainMain();
+    settle();
+    world->ready();
+    settle();
+  }
+  EXPECT_EQ(kinds(b), (std::vector<QString>{"paired", "sent"}));
+  EXPECT_LE(rounds, 3);
+  // The stranger heard a few refusals, not thousands.
+  EXPECT_LT(heard(a).size(), 30u);
+}
+
+TEST_F(RadioTest, AStrangerHasOneRefusalQueuedAtATimeButItsPairingAndPairedPhonesLoseNothing) {
+  pairPhone(b);
+  world->subscribe(a);
+  settle();
+  world->acceptOnly(0);
+  for (int i = 0; i < 5; ++i) say(a, msg({{"t", "hello"}}));
+  for (int i = 0; i < 3; ++i) say(a, msg({{"t", "pair"}, {"code", wrong(code())}}));
+  say(a, msg({{"t", "pair"}, {"code", code()}}));
+  for (int i = 0; i < 3; ++i) say(a, msg({{"t", "pair"}, {"code", wrong(code())}}));  // paired now: all answered
+  for (int i = 0; i < 3; ++i) say(b, msg({{"t", "hello"}, {"token", "unknown"}}));
+  world->acceptOnly(-1);
+  world->ready();
+  settle();
+  EXPECT_EQ(kinds(a), (std::vector<QString>{"needPair", "paired", "sent", "sent", "sent"}));
+  EXPECT_EQ(kinds(b), (std::vector<QString>{"paired", "needPair", "needPair", "needPair"}));
+  // Once its refusal has gone out, the next one is queued again.
+  const Central c{QUuid::createUuid(), 182};
+  say(c, msg({{"t", "hello"}}));
+  say(c, msg({{"t", "hello"}}));
+  EXPECT_EQ(kinds(c), (std::vector<QString>{"needPair", "needPair"}));
 }
 
 }  // namespace

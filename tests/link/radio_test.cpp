@@ -93,6 +93,39 @@ TEST_F(RadioTest, UnsubscribingEndsThePairingForThisRun) {
   EXPECT_EQ(heard(a).size(), before);
 }
 
+TEST_F(RadioTest, APhoneThatDisconnectsIsForgottenWhetherOrNotItSubscribed) {
+  // Paired without ever subscribing.
+  say(a, msg({{"t", "pair"}, {"code", code()}}));
+  ASSERT_EQ(kinds(a), std::vector<QString>{"paired"});
+  const QString token = heard(a).back().value("token").toString();
+  // Half a message waits when the connection ends.
+  const QByteArray hello = QJsonDocument(msg({{"t", "hello"}, {"token", token}})).toJson(QJsonDocument::Compact);
+  const auto halves = Frame::split(hello, hello.size() / 2 + 1, 50);
+  ASSERT_EQ(halves.size(), 2u);
+  world->write(a, halves[0]);
+  world->disconnect(a);
+
+  // The next connection from that address is a stranger: no typing, no answer,
+  // and the half message is gone with the old connection.
+  say(a, msg({{"t", "send"}, {"id", "1"}, {"text", "x"}}));
+  world->write(a, halves[1]);
+  settle();
+  drainMain();
+  EXPECT_TRUE(desk.typed.empty());
+  EXPECT_EQ(kinds(a), std::vector<QString>{"paired"});
+  say(a, msg({{"t", "hello"}, {"token", token}}));
+  say(a, msg({{"t", "send"}, {"id", "2"}, {"text", "y"}}));
+  ASSERT_TRUE(spinUntil([&] { return kinds(a).back() == QStringLiteral("sent"); }));
+  EXPECT_EQ(kinds(a), (std::vector<QString>{"paired", "ready", "sent"}));
+  EXPECT_EQ(desk.typed, std::vector<QString>{"y"});
+
+  // A subscriber that disconnects is counted away once.
+  world->subscribe(b);
+  world->disconnect(b);
+  settle();
+  EXPECT_EQ(reports.get(&Reports::clients), (std::vector<int>{1, 0}));
+}
+
 TEST(RadioWithoutAdapter, ReportsOffAndPublishesNothing) {
   DataHome home;
   std::mutex lock;

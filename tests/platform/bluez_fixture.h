@@ -26,7 +26,7 @@ public:
   struct Records {
     std::vector<Peripheral::State> states;
     int added = 0, addFailures = 0, advertised = 0, advertisingFailures = 0, ready = 0;
-    std::vector<Peripheral::Central> subscribed, unsubscribed;
+    std::vector<Peripheral::Central> subscribed, unsubscribed, disconnected;
     std::vector<Peripheral::WriteRequest> writes;
   };
 
@@ -65,6 +65,9 @@ public:
   }
   void peripheralIsReadyToUpdateSubscribers(Peripheral&) override {
     note([&](Records& r) { ++r.ready; });
+  }
+  void peripheralCentralDidDisconnect(Peripheral&, const Peripheral::Central& central) override {
+    note([&](Records& r) { r.disconnected.push_back(central); });
   }
 
 private:

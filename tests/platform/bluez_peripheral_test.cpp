@@ -1,9 +1,15 @@
 #include "tests/platform/bluez_fixture.h"
 
 #include <QDBusConnection>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <deque>
 #include <tuple>
+
+#include <unistd.h>
 
 namespace {
 
@@ -67,6 +73,40 @@ TEST_P(BluezTest, WritesCarryOffsetAndTheCurrentUpdateLength) {
   EXPECT_EQ(writes[1].offset, 3);
   EXPECT_EQ(writes[2].value, QByteArray("quiet"));
   EXPECT_EQ(fake.answers(a.phone), (std::vector<QString>{QString(), QStringLiteral("org.bluez.Error.InvalidOffset")}));
+}
+
+// Whether or not a phone subscribed, the link learns when it is gone, so
+// that nothing of it is left for the next phone at that address.
+TEST_P(BluezTest, EveryPhoneThatLeavesIsReportedSubscribedOrNot) {
+  makePeripheral();
+  ASSERT_TRUE(published());
+  const Joined served = subscribedPhone();
+  const int writer = fake.connectPhone();
+  const int quiet = fake.connectPhone();
+  // Before 5.76 a phone not served is answered and not heard, yet known.
+  fake.write(writer, "x", 0, true);
+  ASSERT_TRUE(spinUntil([&] { return fake.answers(writer).size() == 1; }));
+  const QUuid writerId = QUuid::createUuidV5(QUuid(QStringLiteral("{3b0e7c52-8f1d-4a36-9e25-6d4f1a7c9b03}")),
+                                             fake.devicePath(writer));
+
+  fake.hangUp(writer);
+  ASSERT_TRUE(spinUntil([&] { return records().disconnected.size() == 1; }));
+  EXPECT_EQ(records().disconnected[0].identifier, writerId);
+  EXPECT_TRUE(records().unsubscribed.empty());
+  fake.removeDevice(quiet);  // never heard of: nothing to report
+  fake.reconnect(writer);
+  fake.write(writer, "y", 0, true);
+  ASSERT_TRUE(spinUntil([&] { return fake.answers(writer).size() == 2; }));
+  fake.removeDevice(writer);
+  ASSERT_TRUE(spinUntil([&] { return records().disconnected.size() == 2; }));
+  EXPECT_EQ(records().disconnected[1].identifier, writerId);
+
+  // A subscriber is unsubscribed first, then reported gone.
+  fake.hangUp(served.phone);
+  ASSERT_TRUE(spinUntil([&] { return records().disconnected.size() == 3; }));
+  ASSERT_EQ(records().unsubscribed.size(), 1u);
+  EXPECT_EQ(records().unsubscribed[0].identifier, served.central.identifier);
+  EXPECT_EQ(records().disconnected[2].identifier, served.central.identifier);
 }
 
 TEST_P(BluezTest, RefusesWhenThePhonesBudgetIsUsedUpAndSaysWhenItIsBack) {
@@ -185,4 +225,45 @@ TEST(BluezVersion, OnlyAKnownVersionFrom576OnServesSeveralPhones) {
   EXPECT_FALSE(BluezPeripheral::servesSeveral(QVersionNumber(5, 75)));
   EXPECT_TRUE(BluezPeripheral::servesSeveral(QVersionNumber(5, 76)));
   EXPECT_TRUE(BluezPeripheral::servesSeveral(QVersionNumber(6, 0)));
+}
+
+// The daemon's program is run only when nobody but root can have put it there.
+TEST(BluezVersion, TheRunningDaemonsProgramIsAskedOnlyWhenRootOwnsItAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to own the programs";
+  QTemporaryDir dir;
+  const auto program = [&](const QString& relative, QFile::Permissions permissions, uid_t owner = 0) {
+    const QString path = dir.path() + QLatin1Char('/') + relative;
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\necho 5.79\n");
+    file.close();
+    file.setPermissions(permissions);
+    EXPECT_EQ(::chown(QFile::encodeName(path).constData(), owner, 0), 0);
+    return path;
+  };
+  const QFile::Permissions normal = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                    QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+  const QString good = program(QStringLiteral("good/bluetoothd"), normal);
+  const QString groupWritable = program(QStringLiteral("group/bluetoothd"), normal | QFile::WriteGroup);
+  const QString othersWritable = program(QStringLiteral("others/bluetoothd"), normal | QFile::WriteOther);
+  const QString someonesElse = program(QStringLiteral("nobody/bluetoothd"), normal, 65534);
+  const QString otherName = program(QStringLiteral("name/bluetoothd.sh"), normal);
+  QDir().mkpath(dir.path() + QStringLiteral("/folder/bluetoothd"));
+
+  const std::vector<std::pair<QByteArray, QString>> cases = {
+      {QFile::encodeName(good) + QByteArray("\0-n\0", 4), good},
+      {QFile::encodeName(good), good},
+      {QByteArray("bluetoothd\0-n\0", 15), QString()},
+      {QFile::encodeName(groupWritable) + '\0', QString()},
+      {QFile::encodeName(othersWritable) + '\0', QString()},
+      {QFile::encodeName(someonesElse) + '\0', QString()},
+      {QFile::encodeName(otherName) + '\0', QString()},
+      {QFile::encodeName(dir.path() + QStringLiteral("/folder/bluetoothd")) + '\0', QString()},
+      {QFile::encodeName(dir.path() + QStringLiteral("/missing/bluetoothd")) + '\0', QString()},
+      {QByteArray(), QString()},
+  };
+  for (const auto& [commandLine, expected] : cases)
+    EXPECT_EQ(BluezPeripheral::daemonProgram(commandLine), expected) << commandLine.constData();
+  EXPECT_EQ(BluezPeripheral::versionOf(good), QVersionNumber(5, 79));
 }

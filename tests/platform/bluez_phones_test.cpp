@@ -7,7 +7,17 @@
 namespace {
 
 class BluezSeveralTest : public BluezTest {};
-class BluezOneTest : public BluezTest {};
+
+// One phone at a time, under a clock of the test's own.
+class BluezOneTest : public BluezTest {
+protected:
+  BluezSettings clocked() {
+    BluezSettings settings;
+    settings.clock = [seconds = clock] { return seconds->load(); };
+    return settings;
+  }
+  std::shared_ptr<std::atomic<double>> clock = std::make_shared<std::atomic<double>>(1000);
+};
 
 }  // namespace
 
@@ -66,38 +76,91 @@ TEST_P(BluezOneTest, AFurtherSubscriberIsDisconnectedBeforeAnythingIsSent) {
   EXPECT_EQ(fake.acquireCalls(), 2);
 }
 
-TEST_P(BluezOneTest, AStrangerLosesTheSlotAndTheNextPhoneGetsIt) {
-  BluezSettings settings;
-  settings.strangerSeconds = 0.2;
-  makePeripheral(settings);
+TEST_P(BluezOneTest, APairingThatTakesLongerThanAMomentSucceeds) {
+  makePeripheral(clocked());
   ASSERT_TRUE(published());
   const Joined a = subscribedPhone();
-  ASSERT_TRUE(spinUntil([&] { return fake.disconnectRequested(a.phone) && !fake.connected(a.phone); }));
-  ASSERT_EQ(records().unsubscribed.size(), 1u);
-  EXPECT_EQ(records().unsubscribed[0].identifier, a.central.identifier);
-
-  const Joined b = subscribedPhone();
-  EXPECT_NE(b.central.identifier, QUuid());
-  EXPECT_FALSE(fake.disconnectRequested(b.phone));
+  ASSERT_TRUE(spinUntil([&] { return fake.startNotifyCalls() == 1; }));
+  // The person reads the code and types it; meanwhile another phone tries.
+  *clock += 40;
+  const int b = fake.connectPhone();
+  fake.subscribe(b);
+  ASSERT_TRUE(spinUntil([&] { return fake.disconnectRequested(b) && !fake.connected(b); }));
+  fake.write(a.phone, chunk("pair", 1));
+  ASSERT_TRUE(spinUntil([&] { return records().writes.size() == 1; }));
+  EXPECT_EQ(records().writes[0].central.identifier, a.central.identifier);
+  queue.sync([&] { peripheral->admit(a.central.identifier); });
+  ASSERT_TRUE(spinUntil([&] { return update(chunk("paired", 2), std::vector<QUuid>{a.central.identifier}); }));
+  ASSERT_TRUE(spinUntil([&] { return fake.messages(a.phone).size() == 1; }));
+  EXPECT_EQ(fake.messages(a.phone)[0], message("paired"));
+  EXPECT_FALSE(fake.disconnectRequested(a.phone));
+  EXPECT_TRUE(records().unsubscribed.empty());
+  EXPECT_EQ(fake.notifications(b), 0);
 }
 
-TEST_P(BluezOneTest, APhoneLetInKeepsTheSlotUntilItLeaves) {
-  BluezSettings settings;
-  settings.strangerSeconds = 0.2;
-  makePeripheral(settings);
+TEST_P(BluezOneTest, TheHolderKeepsTheSlotUnlessItIsAStrangerPastItsTime) {
+  makePeripheral(clocked());
+  ASSERT_TRUE(published());
+  const struct {
+    const char* name;
+    bool letIn;
+    double held;
+    bool holderStays;
+  } cases[] = {
+      {"let in", true, 600, true},
+      {"stranger, not yet", false, 59, true},
+      {"stranger, past its time", false, 60, false},
+  };
+  for (const auto& c : cases) {
+    const auto subscribedBefore = records().subscribed.size();
+    const Joined holder = subscribedPhone();
+    if (c.letIn) queue.sync([&] { peripheral->admit(holder.central.identifier); });
+    *clock += c.held;
+    const int newcomer = fake.connectPhone();
+    fake.subscribe(newcomer);
+    const int sent = c.holderStays ? newcomer : holder.phone;
+    const int kept = c.holderStays ? holder.phone : newcomer;
+    ASSERT_TRUE(spinUntil([&] { return fake.disconnectRequested(sent) && !fake.connected(sent); })) << c.name;
+    EXPECT_FALSE(fake.disconnectRequested(kept)) << c.name;
+    EXPECT_EQ(records().subscribed.size(), subscribedBefore + (c.holderStays ? 1 : 2)) << c.name;
+    if (!c.holderStays) {
+      EXPECT_EQ(records().unsubscribed.back().identifier, holder.central.identifier);
+    }
+    // The slot is free again for the next case.
+    const auto unsubscribedBefore = records().unsubscribed.size();
+    fake.hangUp(kept);
+    ASSERT_TRUE(spinUntil([&] { return records().unsubscribed.size() == unsubscribedBefore + 1; })) << c.name;
+  }
+}
+
+TEST_P(BluezOneTest, NothingMeantForAHolderThatMadeWayReachesTheNewcomer) {
+  makePeripheral(clocked());
   ASSERT_TRUE(published());
   const Joined a = subscribedPhone();
-  queue.sync([&] { peripheral->admit(a.central.identifier); });
-  // A task queued to run after the stranger's time is up.
-  std::atomic<bool> past{false};
-  queue.asyncAfter(0.6, [&] { past = true; });
-  ASSERT_TRUE(spinUntil([&] { return past.load(); }));
-  EXPECT_TRUE(records().unsubscribed.empty());
+  ASSERT_TRUE(spinUntil([&] { return update(chunk("for a", 1), std::vector<QUuid>{a.central.identifier}); }));
+  ASSERT_TRUE(spinUntil([&] { return fake.messages(a.phone).size() == 1; }));
 
-  fake.hangUp(a.phone);
-  ASSERT_TRUE(spinUntil([&] { return records().unsubscribed.size() == 1; }));
-  const Joined b = subscribedPhone();
-  EXPECT_NE(b.central.identifier, a.central.identifier);
+  *clock += 60;
+  fake.holdDisconnects(true);
+  const int b = fake.connectPhone();
+  fake.subscribe(b);
+  ASSERT_TRUE(spinUntil([&] { return fake.disconnectRequested(a.phone) && records().subscribed.size() == 2; }));
+  const QUuid newcomer = records().subscribed.back().identifier;
+  ASSERT_EQ(records().unsubscribed.size(), 1u);
+  EXPECT_EQ(records().unsubscribed[0].identifier, a.central.identifier);
+  // Both still hear every notification: nothing goes out, for either.
+  EXPECT_FALSE(update(chunk("for a again", 2), std::vector<QUuid>{a.central.identifier}));
+  EXPECT_FALSE(update(chunk("for b", 3), std::vector<QUuid>{newcomer}));
+  fake.holdDisconnects(false);
+  ASSERT_TRUE(spinUntil([&] { return !fake.connected(a.phone); }));
+
+  // Still queued for the phone that left: dropped, once it is gone.
+  ASSERT_TRUE(spinUntil([&] { return update(chunk("for a again", 2), std::vector<QUuid>{a.central.identifier}); }));
+  ASSERT_TRUE(spinUntil([&] { return update(chunk("for b", 3), std::vector<QUuid>{newcomer}); }));
+  ASSERT_TRUE(spinUntil([&] { return fake.messages(b).size() == 1; }));
+  EXPECT_EQ(fake.messages(b), std::vector<QJsonObject>{message("for b")});
+  EXPECT_EQ(fake.notifications(b), 1);
+  EXPECT_EQ(fake.messages(a.phone), std::vector<QJsonObject>{message("for a")});
 }
 
 TEST_P(BluezOneTest, WritesOfPhonesNotServedAreAnsweredButNotHeard) {

@@ -6,6 +6,7 @@
 #include "tests/support/spin.h"
 
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -76,6 +77,30 @@ TEST(ClipboardTest, AnotherProgramsImageComesBackAfterAText) {
   EXPECT_EQ(readAs(QStringLiteral("UTF8_STRING")), QByteArray("zwischendurch"));
   ASSERT_TRUE(clipboard.restore(saved));
   EXPECT_EQ(readAs(QStringLiteral("image/png")), png);
+}
+
+// What decides the paste route of a Wayland session: a program with no
+// window, so without the keyboard focus, owns an X11 clipboard all the same
+// (XWayland carries it over to the Wayland side), while a native Wayland
+// client without the focus cannot set one.
+TEST(ClipboardTest, AProgramWithoutTheKeyboardFocusOwnsTheClipboardOnX11) {
+  Clipboard& clipboard = Clipboard::system();
+  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+  EXPECT_EQ(QGuiApplication::focusWindow(), nullptr);
+  EXPECT_TRUE(clipboard.ownableWithoutFocus());
+  ASSERT_TRUE(clipboard.setText(QStringLiteral("ohne Fokus")));
+  EXPECT_EQ(readAs(QStringLiteral("UTF8_STRING")), QByteArray("ohne Fokus"));
+
+  // Through XWayland, GNOME carries it to Wayland programs; KDE Plasma only
+  // while an X11 window is active.
+  const QByteArray session = qgetenv("XDG_SESSION_TYPE"), desktop = qgetenv("XDG_CURRENT_DESKTOP");
+  qputenv("XDG_SESSION_TYPE", "wayland");
+  qputenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+  EXPECT_TRUE(clipboard.ownableWithoutFocus());
+  qputenv("XDG_CURRENT_DESKTOP", "KDE");
+  EXPECT_FALSE(clipboard.ownableWithoutFocus());
+  qputenv("XDG_SESSION_TYPE", session);
+  qputenv("XDG_CURRENT_DESKTOP", desktop);
 }
 
 TEST(ClipboardTest, AnEmptySavingClearsTheClipboard) {

@@ -56,4 +56,28 @@ TEST(Http, FailsWithoutAServerAndSpeaksOnlyHttp) {
   EXPECT_FALSE(Http::get(QUrl(), 5, 1 << 20));
 }
 
+TEST(Http, PostsItsBodyAndFollowsNoRedirect) {
+  FakeHttpServer elsewhere(byPath);
+  const QByteArray away = (elsewhere.origin() + QStringLiteral("/ok")).toUtf8();
+  FakeHttpServer server([&](const FakeHttpServer::Request& request) -> FakeHttpServer::Reply {
+    if (request.target == QLatin1String("/moved")) return {307, "gone", false, {{"Location", away}}};
+    return {200, "got " + request.body, false};
+  });
+  const QByteArray body = "a=1&b=%C3%BC";
+  const auto ok = Http::post(at(server, "/take"), "application/x-www-form-urlencoded", body, 10, 1 << 20);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->body, "got " + body);
+  ASSERT_EQ(server.requests().size(), 1u);
+  const FakeHttpServer::Request seen = server.requests()[0];
+  EXPECT_EQ(seen.method, "POST");
+  EXPECT_EQ(seen.headers.at("content-type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(seen.userAgent, "Zantovel");
+
+  const auto moved = Http::post(at(server, "/moved"), "text/plain", "secret", 10, 1 << 20);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->status, 307);
+  EXPECT_TRUE(elsewhere.requests().empty());
+  EXPECT_FALSE(Http::post(at(server, "/take"), "text/plain", "x", 10, 3));
+}
+
 }  // namespace

@@ -101,7 +101,7 @@ TEST_F(IconThemeTest, UnreadableFilesGiveNoImage) {
 
 TEST_F(IconThemeTest, ListsTheSymbolicNamesOfTheWholeChainOnce) {
   EXPECT_EQ(IconTheme::symbolicNames(),
-            QStringList({"audio-volume-low", "edit-copy", "go-next"}));
+            QStringList({"arrow-up", "audio-volume-low", "edit-copy", "go-next", "go-up", "media-playback-start"}));
 }
 
 }  // namespace

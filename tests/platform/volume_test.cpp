@@ -28,7 +28,19 @@ TEST_F(VolumeTest, LevelsAreClampedAndReadBack) {
 
 TEST_F(VolumeTest, AnOutputAboveItsNormalVolumeReadsAsHundred) {
   setVolume({QStringLiteral("130%")});
-  ASSERT_EQ(volume_->read(), (Volume::State{100, false}));
+  ASSERT_EQ(volume_->read(), (Volume::State{100, false, true}));
+}
+
+TEST(VolumeSteps, AStepUpNeverLowersAndDownFromBeyondGoesBelowTheNormalVolume) {
+  const struct {
+    Volume::State now;
+    int step;
+    std::optional<int> level;
+  } cases[] = {
+      {{44, false, false}, 6, 50},  {{98, false, false}, 6, 100}, {{100, false, false}, 6, 100},
+      {{100, false, true}, 6, std::nullopt}, {{100, true, true}, -6, 94}, {{3, false, false}, -6, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Volume::stepped(c.now, c.step), c.level) << c.now.level << " " << c.step;
 }
 
 TEST_F(VolumeTest, SettingTheLevelKeepsTheBalance) {

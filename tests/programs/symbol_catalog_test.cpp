@@ -14,6 +14,12 @@ const QStringList kNames = {
     "house", "play", "square.and.arrow.up", "wrench",
 };
 
+// A search text and the names it finds.
+struct SearchCase {
+  const char* query;
+  QStringList found;
+};
+
 QStringList find(const QString& query, const QHash<QString, QString>& keywords = {}) {
   return SymbolCatalog::search(kNames, keywords, query);
 }
@@ -24,10 +30,7 @@ TEST(SymbolSearch, BlankSearchesGiveEveryNameInOrder) {
 }
 
 TEST(SymbolSearch, GermanWordsAddTheirTerms) {
-  const struct {
-    const char* query;
-    QStringList found;
-  } cases[] = {
+  const SearchCase cases[] = {
       {"  Hammer ", {"hammer"}},
       {"ok", {"checkmark"}},
       {"zu", {}},                  // two letters that begin a key add nothing
@@ -68,11 +71,30 @@ bool white(QColor c) { return c.red() > 235 && c.green() > 235 && c.blue() > 235
 
 TEST(SymbolCatalog, NamesAreTheThemesSymbolicIcons) {
   XdgFixture xdg;
-  EXPECT_EQ(SymbolCatalog::names(), QStringList({"audio-volume-low", "edit-copy", "go-next"}));
-  EXPECT_EQ(SymbolCatalog::matching("go"), QStringList({"go-next"}));
+  EXPECT_EQ(SymbolCatalog::names(),
+            QStringList({"arrow-up", "audio-volume-low", "edit-copy", "go-next", "go-up", "media-playback-start"}));
+  EXPECT_EQ(SymbolCatalog::matching("go"), QStringList({"go-next", "go-up"}));
   EXPECT_TRUE(SymbolCatalog::exists("edit-copy"));
   EXPECT_FALSE(SymbolCatalog::exists(""));
   EXPECT_FALSE(SymbolCatalog::exists("sized"));
+}
+
+// The theme's names join their words with "-"; searches and the German terms
+// read it as a blank.
+TEST(SymbolCatalog, WordsOfTheThemesNamesAreFound) {
+  XdgFixture xdg;
+  const SearchCase cases[] = {
+      {"go up", {"go-up"}},
+      {"go-up", {"go-up"}},
+      {"arrow up", {"arrow-up"}},
+      {"up", {"arrow-up", "go-up"}},
+      {"hoch", {"arrow-up"}},                    // the term "arrow.up"
+      {"abspielen", {"media-playback-start"}},   // the term "play"
+      {"playback start", {"media-playback-start"}},
+      {"go.up", {}},                             // a dot typed stays a dot
+      {"zahn", {}},                              // "gear": no such symbol here
+  };
+  for (const auto& c : cases) EXPECT_EQ(SymbolCatalog::matching(c.query), c.found) << c.query;
 }
 
 TEST(SymbolCatalog, PicturesSitInTheMiddleOnWhite) {

@@ -18,7 +18,7 @@ TEST(SymbolCatalogThreads, PicturesAndSearchesFromManyThreads) {
     threads.emplace_back([t, &pictures, &found] {
       for (int i = 0; i < 10; ++i) {
         pictures[t] = SymbolCatalog::jpeg(i % 2 ? "go-next" : "edit-copy");
-        found[t] += int(SymbolCatalog::matching("go").size());
+        found[t] += int(SymbolCatalog::matching("go next").size());
       }
     });
   }

@@ -79,6 +79,15 @@ TEST_F(Sound, UpAndDownStepBySixWithinTheScaleAndAnythingElseTogglesMute) {
   EXPECT_EQ(now().first, 0);
 }
 
+TEST_F(Sound, UpLeavesALevelBeyondTheNormalVolumeAndDownGoesBelowIt) {
+  set("150%", "0");
+  Machine::turn(QStringLiteral("up"), output_.name());
+  EXPECT_TRUE(pactl({QStringLiteral("get-sink-volume"), QString::fromLatin1(output_.name())})
+                  .contains(QStringLiteral("150%")));
+  Machine::turn(QStringLiteral("down"), output_.name());
+  EXPECT_EQ(now(), std::pair(94.0, false));
+}
+
 class StatsFromTheSamplers : public MachineFixture {};
 
 TEST_F(StatsFromTheSamplers, CarryTheFixtureReadingsAndLeaveOutWhatFailed) {

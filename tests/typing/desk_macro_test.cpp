@@ -52,6 +52,9 @@ TEST(DeskMacroRunTest, VolumeStepsClampAndAlwaysUnmute) {
   volume.state = {3, false};
   EXPECT_TRUE(DeskMacro(M::volumeDown).run({volume, keys}));
   EXPECT_EQ(volume.state, (Volume::State{0, false}));
+  volume.state = {100, true, true};
+  EXPECT_TRUE(DeskMacro(M::volumeUp).run({volume, keys}));
+  EXPECT_EQ(volume.state, (Volume::State{100, false, true}));
   volume.answers = false;
   EXPECT_FALSE(DeskMacro(M::volumeUp).run({volume, keys}));
   EXPECT_FALSE(DeskMacro(M::mute).run({volume, keys}));
@@ -77,6 +80,15 @@ TEST(DeskMacroSoundTest, StepsAndMuteOnANullOutput) {
   ASSERT_TRUE(volume->setLevel(3));
   EXPECT_TRUE(DeskMacro(M::volumeDown).run(devices));
   EXPECT_EQ(volume->read(), (Volume::State{0, false}));
+  // Beyond the normal volume "up" leaves the level and unmutes; "down" goes
+  // below the normal volume.
+  PrivateSink::pactl({QStringLiteral("set-sink-volume"), sink.name(), QStringLiteral("150%")});
+  ASSERT_TRUE(volume->setMuted(true));
+  EXPECT_TRUE(DeskMacro(M::volumeUp).run(devices));
+  EXPECT_EQ(volume->read(), (Volume::State{100, false, true}));
+  EXPECT_TRUE(PrivateSink::pactl({QStringLiteral("get-sink-volume"), sink.name()}).contains(QStringLiteral("150%")));
+  EXPECT_TRUE(DeskMacro(M::volumeDown).run(devices));
+  EXPECT_EQ(volume->read(), (Volume::State{94, false}));
   for (bool before : {false, true}) {
     ASSERT_TRUE(volume->setLevel(40) && volume->setMuted(before));
     EXPECT_TRUE(DeskMacro(M::mute).run(devices));

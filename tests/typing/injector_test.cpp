@@ -72,6 +72,14 @@ TEST_F(InjectorTest, RefusedTextIsPastedAndEveryFormatOfTheClipboardComesBack) {
   EXPECT_EQ(clipboard_.held.image, before.image);
 }
 
+TEST_F(InjectorTest, ATerminalGetsThePasteWithShift) {
+  access_.accepts = false;
+  access_.terminal = true;
+  EXPECT_TRUE(inject(QStringLiteral("ls -l{ENTER}")));
+  EXPECT_EQ(keyboard_.taps, (std::vector<Tap>{{FakeKeyboard::terminalPaste, Keyboard::command | Keyboard::shift},
+                                              {36, 0}}));
+}
+
 TEST_F(InjectorTest, AnEmptyClipboardIsEmptyAgainAfterAPaste) {
   access_.accepts = false;
   EXPECT_TRUE(inject(QStringLiteral("x")));

@@ -1,5 +1,6 @@
 // Typing, chords and the pointer through the real X server (a private one),
 // the AT-SPI bus and the clipboard, into windows of this test program.
+#include "platform/accessibility.h"
 #include "platform/clipboard.h"
 #include "platform/mouse.h"
 #include "tests/support/private_display.h"
@@ -18,6 +19,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -199,6 +202,33 @@ TEST_F(TypingDesktopTest, AWaylandSessionIsNotTrusted) {
   qputenv("XDG_SESSION_TYPE", saved);
   QCoreApplication::processEvents();
   EXPECT_TRUE(edit->text().isEmpty());
+}
+
+// A real terminal (VTE) takes Ctrl+V as a control character: typing pastes
+// into it with Ctrl+Shift+V.
+TEST(TypingTerminalTest, TextSentToATerminalArrivesAsTextAndTheClipboardComesBack) {
+  QTemporaryDir dir;
+  const QString line = dir.path() + QStringLiteral("/line.txt");
+  QProcess terminal;
+  terminal.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VTE_TERMINAL), line});
+  ASSERT_TRUE(terminal.waitForStarted(10000));
+  QByteArray said;
+  ASSERT_TRUE(spinUntil([&] {
+    said += terminal.readAllStandardOutput();
+    return said.contains("ready");
+  }, 60)) << terminal.readAllStandardError().constData();
+  QApplication::clipboard()->setText(QStringLiteral("vorher"));
+
+  // The terminal shows itself on the accessibility bus a moment after its window.
+  ASSERT_TRUE(spinUntil([&] { return Accessibility::system().terminalFocused(); }, 60));
+  ASSERT_TRUE(Injector::inject(QStringLiteral("ls -l{ENTER}")));
+  QFile typed(line);
+  EXPECT_TRUE(spinUntil([&] { return typed.exists() && typed.size() > 0; }, 30));
+  ASSERT_TRUE(typed.open(QIODevice::ReadOnly));
+  EXPECT_EQ(typed.readAll(), QByteArray("ls -l"));
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("vorher"));
+  terminal.kill();
+  terminal.waitForFinished(10000);
 }
 
 }  // namespace

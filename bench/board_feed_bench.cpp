@@ -1,0 +1,109 @@
+#include "platform/heif_image.h"
+#include "widgets/board_feed.h"
+#include "widgets/board_feed_testing.h"
+#include "widgets/widget_setup.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+// No credential store: nothing here needs one.
+class NoCredentials final : public Credentials {
+public:
+  std::optional<QString> find(const QString&) const override { return std::nullopt; }
+  bool store(const QString&, const QString&) override { return false; }
+};
+
+// A photo-like picture: smooth light with grain, 12 megapixels by default.
+QImage photo(int w = 4032, int h = 3024) {
+  QImage image(w, h, QImage::Format_RGB32);
+  QRandomGenerator grain(7);
+  for (int y = 0; y < h; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const int n = int(grain.bounded(64));
+      line[x] = qRgb((x * 200 / w + n) % 256, (y * 180 / h + n) % 256, ((x + y) * 90 / (w + h) + 60 + n) % 256);
+    }
+  }
+  return image;
+}
+
+// A feed of its own with nothing reachable, a clock the bench moves and, when
+// given, a folder holding one picture.
+struct Feed {
+  explicit Feed(const QString& pictureName = {}) {
+    if (!QCoreApplication::instance()) {
+      static int argc = 1;
+      static char name[] = "zantovel_bench";
+      static char* argv[] = {name, nullptr};
+      new QCoreApplication(argc, argv);
+    }
+    setup = std::make_unique<WidgetSetup>(dir.filePath("sources.json"), std::make_shared<NoCredentials>());
+    if (!pictureName.isEmpty()) {
+      const QString path = dir.filePath(pictureName);
+      const QImage image = photo();
+      if (pictureName.endsWith(".heic")) HeifImage::write(image, path, 70);
+      else image.save(path, "jpeg", 90);
+      setup->write("folder", dir.path());
+    }
+    BoardFeed::Places places;
+    places.setup = setup.get();
+    places.geocoding = places.forecast = places.steam = QStringLiteral("http://127.0.0.1:9");
+    places.nvidiaSmi = {};
+    places.lspci = dir.filePath("none");
+    places.steady = [clock = clock] { return clock->load(); };
+    feed = std::make_unique<BoardFeed>(places);
+  }
+  void step(const std::set<QString>& kinds) {
+    clock->store(clock->load() + 9);
+    feed->note(kinds);
+    BoardFeed::Testing::settle(*feed);
+  }
+
+  QTemporaryDir dir;
+  std::unique_ptr<WidgetSetup> setup;
+  std::shared_ptr<std::atomic<double>> clock = std::make_shared<std::atomic<double>>(1000);
+  std::unique_ptr<BoardFeed> feed;
+};
+
+// Every tick with nothing due: the refresh only rebuilds the message. Goal: under 0.1 ms.
+void refreshWithNothingDue(benchmark::State& state) {
+  Feed f;
+  f.step({"clock", "moon", "stat"});
+  for (auto _ : state) state.SetIterationTime(BoardFeed::Testing::timedRefresh(*f.feed));
+}
+BENCHMARK(refreshWithNothingDue)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// What the link's tick waits for. Goal: under 0.1 ms, also with a photo held.
+void messageWithAPhoto(benchmark::State& state) {
+  Feed f("p.jpg");
+  f.step({"photos"});
+  for (auto _ : state) benchmark::DoNotOptimize(f.feed->message());
+  const QJsonObject board = f.feed->message();
+  state.counters["boardBytes"] = double(QJsonDocument(board).toJson(QJsonDocument::Compact).size());
+  state.counters["hasPhoto"] = board.contains("photo") ? 1 : 0;
+}
+BENCHMARK(messageWithAPhoto)->Unit(benchmark::kMicrosecond);
+
+// One photo step of a 12-megapixel picture. Goals: JPEG under 50 ms, HEIC
+// within the 1.2-second drawing limit; "board" with the photo about 27 KB.
+void photoStep(benchmark::State& state, const char* name) {
+  Feed f(QString::fromLatin1(name));
+  for (auto _ : state) f.step({"photos"});
+  const QJsonObject board = f.feed->message();
+  state.counters["boardBytes"] = double(QJsonDocument(board).toJson(QJsonDocument::Compact).size());
+  state.counters["hasPhoto"] = board.contains("photo") ? 1 : 0;
+}
+BENCHMARK_CAPTURE(photoStep, jpeg12MP, "p.jpg")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(photoStep, heic12MP, "p.heic")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,92 @@
+#include "platform/heif_image.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <libheif/heif.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+void setUp() {
+  static std::once_flag once;
+  std::call_once(once, [] { heif_init(nullptr); });
+}
+
+using Context = std::unique_ptr<heif_context, decltype(&heif_context_free)>;
+using Handle = std::unique_ptr<const heif_image_handle, decltype(&heif_image_handle_release)>;
+using Image = std::unique_ptr<const heif_image, decltype(&heif_image_release)>;
+
+bool fits(qint64 width, qint64 height) {
+  if (width <= 0 || height <= 0) return false;
+  const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+  // The decoded picture and our copy of it, 3 bytes a pixel each.
+  return limit == 0 || width * height * 3 <= limit / 2;
+}
+
+}  // namespace
+
+std::optional<QImage> HeifImage::read(const QString& path) {
+  // Only regular files that say they are HEIF reach the decoder, which has no
+  // good answer for a folder or a device.
+  QFile probe(path);
+  if (!QFileInfo(path).isFile() || !probe.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray head = probe.read(12);
+  probe.close();
+  if (heif_check_filetype(reinterpret_cast<const uint8_t*>(head.constData()), int(head.size())) != heif_filetype_yes_supported)
+    return std::nullopt;
+  setUp();
+  const QByteArray file = QFile::encodeName(path);
+  Context context(heif_context_alloc(), heif_context_free);
+  if (!context) return std::nullopt;
+  if (heif_context_read_from_file(context.get(), file.constData(), nullptr).code != heif_error_Ok) return std::nullopt;
+  heif_image_handle* raw = nullptr;
+  if (heif_context_get_primary_image_handle(context.get(), &raw).code != heif_error_Ok) return std::nullopt;
+  Handle handle(raw, heif_image_handle_release);
+  if (!fits(heif_image_handle_get_width(raw), heif_image_handle_get_height(raw))) return std::nullopt;
+
+  // Decoding applies the file's rotation and mirroring.
+  heif_image* decoded = nullptr;
+  if (heif_decode_image(raw, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code != heif_error_Ok)
+    return std::nullopt;
+  Image image(decoded, heif_image_release);
+  const int width = heif_image_get_width(decoded, heif_channel_interleaved);
+  const int height = heif_image_get_height(decoded, heif_channel_interleaved);
+  int stride = 0;
+  const uint8_t* pixels = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+  if (!pixels || !fits(width, height) || stride < width * 3) return std::nullopt;
+  QImage out(width, height, QImage::Format_RGB888);
+  if (out.isNull()) return std::nullopt;
+  for (int y = 0; y < height; ++y) std::memcpy(out.scanLine(y), pixels + qint64(y) * stride, size_t(width) * 3);
+  return out;
+}
+
+bool HeifImage::write(const QImage& source, const QString& path, int quality) {
+  setUp();
+  const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
+  if (rgb.isNull()) return false;
+  Context context(heif_context_alloc(), heif_context_free);
+  heif_encoder* encoder = nullptr;
+  if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoder).code != heif_error_Ok)
+    return false;
+  std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)> owned(encoder, heif_encoder_release);
+  heif_encoder_set_lossy_quality(encoder, quality);
+  heif_image* raw = nullptr;
+  if (heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &raw).code !=
+      heif_error_Ok)
+    return false;
+  std::unique_ptr<heif_image, decltype(&heif_image_release)> image(raw, heif_image_release);
+  if (heif_image_add_plane(raw, heif_channel_interleaved, rgb.width(), rgb.height(), 8).code != heif_error_Ok)
+    return false;
+  int stride = 0;
+  uint8_t* pixels = heif_image_get_plane(raw, heif_channel_interleaved, &stride);
+  if (!pixels) return false;
+  for (int y = 0; y < rgb.height(); ++y)
+    std::memcpy(pixels + qint64(y) * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
+  if (heif_context_encode_image(context.get(), raw, encoder, nullptr, nullptr).code != heif_error_Ok) return false;
+  return heif_context_write_to_file(context.get(), QFile::encodeName(path).constData()).code == heif_error_Ok;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+// Which layer carries synthetic input in this run: XTest in an X11 session;
+// in a Wayland session, where XTest reaches only XWayland clients, the desktop
+// portal's remote-desktop session.
+namespace InputBackend {
+
+// Read afresh: XDG_SESSION_TYPE is "wayland" or WAYLAND_DISPLAY is set.
+bool waylandSession();
+// Decided once, at the first use of the input layers, and kept for the run.
+bool portal();
+
+}  // namespace InputBackend

@@ -1,0 +1,154 @@
+#include "platform/portal_devices.h"
+
+#include "platform/key_positions.h"
+#include "platform/portal_input.h"
+
+#include <X11/keysym.h>
+
+#include <cstdlib>
+
+namespace {
+
+const QString keycodeEvent = QStringLiteral("NotifyKeyboardKeycode");
+const QString keysymEvent = QStringLiteral("NotifyKeyboardKeysym");
+
+constexpr uint released = 0;
+constexpr uint pressed = 1;
+
+// X key codes are the kernel's input codes + 8.
+constexpr unsigned xOffset = 8;
+
+// The modifiers in pressing order, by their left keys' input codes.
+constexpr std::pair<unsigned, int> modifierKeys[] = {
+    {Keyboard::command, 29},  // KEY_LEFTCTRL
+    {Keyboard::control, 125},  // KEY_LEFTMETA
+    {Keyboard::option, 56},  // KEY_LEFTALT
+    {Keyboard::shift, 42},  // KEY_LEFTSHIFT
+};
+
+constexpr int leftButton = 272;   // BTN_LEFT
+constexpr int rightButton = 273;  // BTN_RIGHT
+
+// Our own count of the pointer's place starts again at 0 beyond this, long
+// before a distance could overflow.
+constexpr int placeLimit = 100000;
+
+// Characters typed per exchange with the portal, so that a long text never
+// waits on one answer for all of it.
+constexpr qsizetype charactersPerBatch = 32;
+
+PortalInput::Event key(const QString& method, int code, uint state) { return {method, {code, state}}; }
+
+// Presses the key with the modifiers around it and releases them in reverse.
+std::vector<PortalInput::Event> chord(unsigned flags, PortalInput::Event down, PortalInput::Event up) {
+  std::vector<PortalInput::Event> events;
+  for (const auto& [flag, code] : modifierKeys)
+    if (flags & flag) events.push_back(key(keycodeEvent, code, pressed));
+  events.push_back(std::move(down));
+  events.push_back(std::move(up));
+  for (auto m = std::rbegin(modifierKeys); m != std::rend(modifierKeys); ++m)
+    if (flags & m->first) events.push_back(key(keycodeEvent, m->second, released));
+  return events;
+}
+
+// The key symbol that types one character: Latin-1 by its own value, the rest
+// of Unicode in the symbols' Unicode range; line breaks and tabs as the keys.
+// Other control characters have no symbol.
+std::optional<int> symbolFor(char32_t c) {
+  if (c == U'\n') return XK_Return;
+  if (c == U'\t') return XK_Tab;
+  if ((c >= 0x20 && c <= 0x7e) || (c >= 0xa0 && c <= 0xff)) return static_cast<int>(c);
+  if (c < 0xa0 || c > 0x10ffff) return std::nullopt;
+  return static_cast<int>(0x01000000 + c);
+}
+
+}  // namespace
+
+bool PortalKeyboard::tap(quint16 ansiCode, unsigned flags) {
+  const std::optional<unsigned> code = KeyPositions::xKeyCode(ansiCode);
+  if (!code || !input_.trusted()) return false;
+  const int input = static_cast<int>(*code - xOffset);
+  return input_.send(chord(flags, key(keycodeEvent, input, pressed), key(keycodeEvent, input, released)));
+}
+
+// By the symbol v, as on X11, so that it pastes on every layout that has it.
+bool PortalKeyboard::tapPaste() {
+  if (!input_.trusted()) return false;
+  return input_.send(chord(command, key(keysymEvent, XK_v, pressed), key(keysymEvent, XK_v, released)));
+}
+
+bool PortalKeyboard::typeCharacters(const QString& text) {
+  if (!input_.trusted()) return false;
+  // A Windows line end is one line break.
+  const QList<uint> characters = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toUcs4();
+  std::vector<PortalInput::Event> batch;
+  for (qsizetype i = 0; i < characters.size(); ++i) {
+    const std::optional<int> symbol = symbolFor(characters[i] == u'\r' ? U'\n' : char32_t(characters[i]));
+    if (!symbol) return false;
+    batch.push_back(key(keysymEvent, *symbol, pressed));
+    batch.push_back(key(keysymEvent, *symbol, released));
+    if ((i + 1) % charactersPerBatch == 0 || i + 1 == characters.size()) {
+      if (!input_.send(batch)) return false;
+      batch.clear();
+    }
+  }
+  return true;
+}
+
+void PortalMouse::warp(QPoint to) {
+  if (!input_.pointer()) return;
+  const QPoint by = to - at_;
+  if (!input_.send({{QStringLiteral("NotifyPointerMotion"), {double(by.x()), double(by.y())}}})) return;
+  at_ = std::abs(to.x()) > placeLimit || std::abs(to.y()) > placeLimit ? QPoint() : to;
+}
+
+void PortalMouse::button(Button which, bool down) {
+  if (!input_.pointer()) return;
+  input_.send({{QStringLiteral("NotifyPointerButton"),
+                {which == Button::left ? leftButton : rightButton, down ? pressed : released}}});
+}
+
+bool PortalMediaKeys::press(int number) {
+  const std::optional<unsigned long> symbol = MediaKeys::symbol(number);
+  if (!symbol || !input_.trusted()) return false;
+  const int code = static_cast<int>(*symbol);
+  return input_.send({key(keysymEvent, code, pressed), key(keysymEvent, code, released)});
+}
+
+bool PortalAccessibility::trusted() { return input_.trusted(); }
+
+bool PortalAccessibility::replaceSelection(const QString& text) {
+  return Accessibility::replaceFocusedText(text, false);
+}
+
+bool PortalAccessibility::ask() {
+  input_.start();
+  return true;
+}
+
+bool PortalAccessibility::offer() {
+  input_.offer();
+  return true;
+}
+
+void PortalAccessibility::resume() { input_.resume(); }
+
+Accessibility& PortalDevices::access() {
+  static PortalAccessibility access(PortalInput::shared());
+  return access;
+}
+
+Keyboard& PortalDevices::keyboard() {
+  static PortalKeyboard keyboard(PortalInput::shared());
+  return keyboard;
+}
+
+Mouse& PortalDevices::mouse() {
+  static PortalMouse mouse(PortalInput::shared());
+  return mouse;
+}
+
+MediaKeys& PortalDevices::mediaKeys() {
+  static PortalMediaKeys keys(PortalInput::shared());
+  return keys;
+}

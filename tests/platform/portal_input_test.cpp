@@ -1,0 +1,261 @@
+// The remote-desktop session of the desktop portal against a fake portal on a
+// bus of the test's own: how a session starts, what the user's answers do,
+// how a grant is kept for the next run and how it ends.
+#include "platform/portal_input.h"
+#include "tests/fakes/fake_portal.h"
+#include "tests/fakes/test_bus.h"
+#include "tests/support/spin.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class PortalInputTest : public testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_FALSE(bus_.address().isEmpty());
+    ASSERT_TRUE(home_.isValid());
+  }
+
+  void TearDown() override {
+    input_.reset();
+    portal_.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("program"));
+  }
+
+  FakePortal& portal(uint version) {
+    portal_ = std::make_unique<FakePortal>(bus_.address(), version);
+    EXPECT_TRUE(portal_->publish());
+    return *portal_;
+  }
+
+  // A new run of the program: a connection and a session of its own.
+  PortalInput& run() {
+    input_.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("program"));
+    input_ = std::make_unique<PortalInput>(PortalInput::Place{
+        QDBusConnection::connectToBus(bus_.address(), QStringLiteral("program")),
+        QStringLiteral("org.freedesktop.portal.Desktop"), tokenFile()});
+    return *input_;
+  }
+
+  QString tokenFile() const { return home_.filePath(QStringLiteral("remote-desktop-token.txt")); }
+  QString storedToken() const {
+    QFile file(tokenFile());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
+  void storeToken(const QByteArray& token) const {
+    QFile file(tokenFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(token);
+  }
+
+  // Until the start is over, one way or the other.
+  bool settled(PortalInput& input) {
+    return spinUntil([&] { return !input.starting(); }, 20);
+  }
+
+  TestBus bus_;
+  QTemporaryDir home_;
+  std::unique_ptr<FakePortal> portal_;
+  std::unique_ptr<PortalInput> input_;
+};
+
+TEST_F(PortalInputTest, AVersionOnePortalGrantsKeyboardAndPointerWithoutKeepingAnything) {
+  FakePortal& fake = portal(1);
+  PortalInput& input = run();
+  EXPECT_FALSE(input.trusted());
+  input.start();
+  ASSERT_TRUE(settled(input));
+  EXPECT_TRUE(input.trusted());
+  EXPECT_TRUE(input.pointer());
+  ASSERT_EQ(fake.selections().size(), 1u);
+  const QVariantMap selected = fake.selections()[0];
+  EXPECT_EQ(selected.value(QStringLiteral("types")).toUInt(), 3u);
+  EXPECT_FALSE(selected.contains(QStringLiteral("persist_mode")));
+  EXPECT_FALSE(selected.contains(QStringLiteral("restore_token")));
+  EXPECT_FALSE(QFile::exists(tokenFile()));
+  // Started once: asking again changes nothing.
+  input.start();
+  EXPECT_EQ(fake.starts(), 1);
+}
+
+TEST_F(PortalInputTest, AGrantIsKeptForTheNextRunWhichStartsWithoutAskingAndGetsANewToken) {
+  FakePortal& fake = portal(2);
+  PortalInput& first = run();
+  first.resume();  // nothing on file yet: no start at launch
+  EXPECT_FALSE(first.starting());
+  EXPECT_EQ(fake.starts(), 0);
+  first.start();
+  ASSERT_TRUE(settled(first));
+  ASSERT_TRUE(first.trusted());
+  EXPECT_EQ(fake.selections()[0].value(QStringLiteral("persist_mode")).toUInt(), 2u);
+  EXPECT_FALSE(fake.selections()[0].contains(QStringLiteral("restore_token")));
+  EXPECT_EQ(storedToken(), QStringLiteral("restore-1"));
+  // The token reopens the right to send input: nobody else may read it.
+  const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                          QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+  EXPECT_EQ(QFile::permissions(tokenFile()) & others, QFileDevice::Permissions());
+
+  PortalInput& second = run();
+  second.resume();
+  ASSERT_TRUE(settled(second));
+  EXPECT_TRUE(second.trusted());
+  ASSERT_EQ(fake.selections().size(), 2u);
+  EXPECT_EQ(fake.selections()[1].value(QStringLiteral("restore_token")).toString(), QStringLiteral("restore-1"));
+  EXPECT_EQ(fake.dialogs(), 1);
+  EXPECT_EQ(storedToken(), QStringLiteral("restore-2"));
+}
+
+TEST_F(PortalInputTest, ACancelledOrRefusedDialogLeavesUsUntrustedAndIsOfferedOnlyOnce) {
+  for (uint answer : {1u, 2u}) {
+    SCOPED_TRACE(answer);
+    FakePortal& fake = portal(2);
+    fake.startAnswer = answer;
+    PortalInput& input = run();
+    input.offer();
+    ASSERT_TRUE(settled(input));
+    EXPECT_FALSE(input.trusted());
+    EXPECT_FALSE(QFile::exists(tokenFile()));
+    // A second refused input does not bring the dialog back; the menu does.
+    input.offer();
+    EXPECT_EQ(fake.starts(), 1);
+    fake.startAnswer = 0;
+    input.start();
+    ASSERT_TRUE(settled(input));
+    EXPECT_TRUE(input.trusted());
+    EXPECT_EQ(fake.starts(), 2);
+    QFile::remove(tokenFile());
+  }
+}
+
+TEST_F(PortalInputTest, ASessionWithThePointerOnlyIsNotTrustedAndAskingAgainReplacesIt) {
+  FakePortal& fake = portal(2);
+  fake.devices = 2;
+  PortalInput& input = run();
+  input.start();
+  ASSERT_TRUE(settled(input));
+  EXPECT_FALSE(input.trusted());
+  EXPECT_TRUE(input.pointer());
+  fake.devices = 3;
+  input.start();
+  ASSERT_TRUE(settled(input));
+  EXPECT_TRUE(input.trusted());
+  EXPECT_EQ(fake.starts(), 2);
+}
+
+TEST_F(PortalInputTest, RefusedDeviceSelectionEndsTheStart) {
+  FakePortal& fake = portal(2);
+  fake.selectAnswer = 2;
+  PortalInput& input = run();
+  input.start();
+  ASSERT_TRUE(settled(input));
+  EXPECT_FALSE(input.trusted());
+  EXPECT_EQ(fake.starts(), 0);
+}
+
+TEST_F(PortalInputTest, ATokenThePortalNoLongerKnowsIsDroppedOrReplaced) {
+  struct Case {
+    uint answer;
+    QString stored;  // afterwards
+  };
+  for (const Case& c : {Case{2, QString()}, Case{1, QString()}, Case{0, QStringLiteral("restore-1")}}) {
+    SCOPED_TRACE(c.answer);
+    FakePortal& fake = portal(2);
+    fake.startAnswer = c.answer;
+    storeToken("stale-token\n");
+    PortalInput& input = run();
+    input.resume();
+    ASSERT_TRUE(settled(input));
+    ASSERT_EQ(fake.selections().size(), 1u);
+    EXPECT_EQ(fake.selections()[0].value(QStringLiteral("restore_token")).toString(), QStringLiteral("stale-token"));
+    EXPECT_EQ(fake.dialogs(), 1);
+    EXPECT_EQ(input.trusted(), c.answer == 0);
+    EXPECT_EQ(QFile::exists(tokenFile()), !c.stored.isEmpty());
+    EXPECT_EQ(storedToken(), c.stored);
+  }
+}
+
+TEST_F(PortalInputTest, APortalWithoutKeptGrantsIsNotAskedAtLaunch) {
+  FakePortal& fake = portal(1);
+  storeToken("restore-7");
+  PortalInput& input = run();
+  input.resume();
+  ASSERT_TRUE(settled(input));
+  EXPECT_FALSE(input.trusted());
+  EXPECT_EQ(fake.starts(), 0);
+  EXPECT_FALSE(QFile::exists(tokenFile()));
+  // Nobody was asked, so the first refused input asks.
+  input.offer();
+  ASSERT_TRUE(settled(input));
+  EXPECT_TRUE(input.trusted());
+}
+
+TEST_F(PortalInputTest, AClosedSessionIsNoLongerTrustedAndTheNextOfferAsksAgain) {
+  FakePortal& fake = portal(2);
+  PortalInput& input = run();
+  input.offer();
+  ASSERT_TRUE(settled(input));
+  ASSERT_TRUE(input.trusted());
+  fake.close();
+  ASSERT_TRUE(spinUntil([&] { return !input.trusted(); }));
+  EXPECT_FALSE(input.send({{QStringLiteral("NotifyKeyboardKeycode"), {30, 1u}}}));
+  input.offer();
+  ASSERT_TRUE(settled(input));
+  EXPECT_TRUE(input.trusted());
+  EXPECT_EQ(fake.starts(), 2);
+}
+
+TEST_F(PortalInputTest, AnOpenDialogDoesNotHoldTheCallerAndIsNotOpenedTwice) {
+  FakePortal& fake = portal(2);
+  fake.holdStart = true;
+  PortalInput& input = run();
+  input.offer();
+  ASSERT_TRUE(spinUntil([&] { return fake.starts() == 1; }));
+  EXPECT_TRUE(input.starting());
+  EXPECT_FALSE(input.trusted());
+  input.start();
+  input.offer();
+  spinUntil([] { return false; }, 0.3);
+  EXPECT_EQ(fake.starts(), 1);
+  fake.answer(0);
+  ASSERT_TRUE(settled(input));
+  EXPECT_TRUE(input.trusted());
+}
+
+TEST_F(PortalInputTest, APortalThatGoesAwayEndsTheSessionAndNoPortalGrantsNothing) {
+  FakePortal& fake = portal(2);
+  PortalInput& input = run();
+  input.start();
+  ASSERT_TRUE(settled(input));
+  ASSERT_TRUE(input.trusted());
+  fake.unpublish();
+  ASSERT_TRUE(spinUntil([&] { return !input.trusted(); }));
+  input.start();
+  ASSERT_TRUE(settled(input));
+  EXPECT_FALSE(input.trusted());
+}
+
+TEST_F(PortalInputTest, EventsGoOutInOrderAndARefusedOneMakesTheAnswerFalse) {
+  FakePortal& fake = portal(1);
+  fake.refusedKeysyms = {0x41};
+  PortalInput& input = run();
+  input.start();
+  ASSERT_TRUE(settled(input));
+  const std::vector<PortalInput::Event> events{{QStringLiteral("NotifyKeyboardKeycode"), {29, 1u}},
+                                               {QStringLiteral("NotifyPointerMotion"), {2.0, -1.0}},
+                                               {QStringLiteral("NotifyKeyboardKeycode"), {29, 0u}}};
+  EXPECT_TRUE(input.send(events));
+  const std::vector<FakePortal::Notify> expected{{QStringLiteral("NotifyKeyboardKeycode"), {29, 1u}},
+                                                 {QStringLiteral("NotifyPointerMotion"), {2.0, -1.0}},
+                                                 {QStringLiteral("NotifyKeyboardKeycode"), {29, 0u}}};
+  EXPECT_EQ(fake.notified(), expected);
+  EXPECT_FALSE(input.send({{QStringLiteral("NotifyKeyboardKeysym"), {0x41, 1u}}}));
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// Typing, chords, the pointer and the media keys of a Wayland session: what
+// reaches the desktop portal (a fake one on a bus of the test's own), in order.
+#include "platform/portal_devices.h"
+#include "platform/portal_input.h"
+#include "tests/fakes/fake_accessibility.h"
+#include "tests/fakes/fake_clipboard.h"
+#include "tests/fakes/fake_portal.h"
+#include "tests/fakes/test_bus.h"
+#include "tests/support/spin.h"
+#include "typing/injector.h"
+#include "typing/key_chord.h"
+#include "typing/pointer.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using Notify = FakePortal::Notify;
+
+// Evdev codes and key symbols the cases expect.
+constexpr int leftCtrl = 29, leftShift = 42, leftMeta = 125, leftAlt = 56;
+constexpr int keyA = 30, keyK = 37, keyF5 = 63, keyEnter = 28, keyLeft = 105;
+
+Notify code(int c, uint state) { return {QStringLiteral("NotifyKeyboardKeycode"), {c, state}}; }
+Notify sym(int s, uint state) { return {QStringLiteral("NotifyKeyboardKeysym"), {s, state}}; }
+std::vector<Notify> tap(int c) { return {code(c, 1), code(c, 0)}; }
+std::vector<Notify> typed(int s) { return {sym(s, 1), sym(s, 0)}; }
+Notify motion(double dx, double dy) { return {QStringLiteral("NotifyPointerMotion"), {dx, dy}}; }
+Notify button(int b, uint state) { return {QStringLiteral("NotifyPointerButton"), {b, state}}; }
+
+std::vector<Notify> join(std::initializer_list<std::vector<Notify>> parts) {
+  std::vector<Notify> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+class PortalTypingTest : public testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_FALSE(bus_.address().isEmpty());
+    portal_ = std::make_unique<FakePortal>(bus_.address(), 2);
+    ASSERT_TRUE(portal_->publish());
+    input_ = std::make_unique<PortalInput>(
+        PortalInput::Place{QDBusConnection::connectToBus(bus_.address(), QStringLiteral("program")),
+                           QStringLiteral("org.freedesktop.portal.Desktop"),
+                           home_.filePath(QStringLiteral("remote-desktop-token.txt"))});
+    access_ = std::make_unique<PortalAccessibility>(*input_);
+    keyboard_ = std::make_unique<PortalKeyboard>(*input_);
+    mouse_ = std::make_unique<PortalMouse>(*input_);
+    keys_ = std::make_unique<PortalMediaKeys>(*input_);
+  }
+
+  void TearDown() override {
+    keys_.reset();
+    mouse_.reset();
+    keyboard_.reset();
+    access_.reset();
+    input_.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("program"));
+    portal_.reset();
+  }
+
+  void grant() {
+    access_->ask();
+    ASSERT_TRUE(spinUntil([&] { return access_->trusted(); }, 20));
+  }
+
+  Injector::Devices devices(Accessibility& access) {
+    return {access, *keyboard_, clipboard_, [&](int ms) { pauses_.push_back(ms); }};
+  }
+
+  TestBus bus_;
+  QTemporaryDir home_;
+  std::unique_ptr<FakePortal> portal_;
+  std::unique_ptr<PortalInput> input_;
+  std::unique_ptr<PortalAccessibility> access_;
+  std::unique_ptr<PortalKeyboard> keyboard_;
+  std::unique_ptr<PortalMouse> mouse_;
+  std::unique_ptr<PortalMediaKeys> keys_;
+  FakeClipboard clipboard_;
+  std::vector<int> pauses_;
+};
+
+TEST_F(PortalTypingTest, BeforeTheGrantNothingIsSentAndTheOfferOpensTheDialogOnce) {
+  EXPECT_FALSE(Injector::inject(QStringLiteral("{CTRL+A}"), devices(*access_)));
+  EXPECT_FALSE(KeyChord::play(QString(), QStringLiteral("command+k"), *access_, *keyboard_));
+  EXPECT_FALSE(keys_->press(MediaKeys::play));
+  Pointer::apply(5, 5, QStringLiteral("move"), *mouse_);
+  Pointer::apply(0, 0, QStringLiteral("down"), *mouse_);
+  EXPECT_EQ(portal_->starts(), 0);
+  // What the link does with the refusal: offer the permission, which on
+  // Wayland is the portal's own dialog, and return at once.
+  EXPECT_TRUE(access_->offer());
+  EXPECT_TRUE(spinUntil([&] { return access_->trusted(); }, 20));
+  EXPECT_EQ(portal_->starts(), 1);
+  EXPECT_TRUE(portal_->notified().empty());
+  EXPECT_EQ(clipboard_.writes, 0);
+}
+
+TEST_F(PortalTypingTest, KeysChordsPointerAndMediaKeysArriveAsTheirNotifyCallsInOrder) {
+  grant();
+  ASSERT_TRUE(Injector::inject(QStringLiteral("{CTRL+A}{ENTER}{F5}"), devices(*access_)));
+  ASSERT_TRUE(KeyChord::play(QString(), QStringLiteral("command+shift+k"), *access_, *keyboard_));
+  ASSERT_TRUE(KeyChord::play(QString(), QStringLiteral("command+option+control+shift+left"), *access_, *keyboard_));
+  Pointer::apply(3.5, -2, QStringLiteral("move"), *mouse_);
+  Pointer::apply(0.5, 0.25, QStringLiteral("move"), *mouse_);
+  Pointer::apply(0, 0, QStringLiteral("move"), *mouse_);
+  Pointer::apply(40, 40, QStringLiteral("down"), *mouse_);
+  Pointer::apply(0, 0, QStringLiteral("up"), *mouse_);
+  Pointer::apply(0, 0, QStringLiteral("right"), *mouse_);
+  Pointer::apply(0, 0, QStringLiteral("click"), *mouse_);
+  ASSERT_TRUE(keys_->press(MediaKeys::play));
+  ASSERT_TRUE(keys_->press(MediaKeys::brightnessDown));
+
+  const std::vector<Notify> expected = join({
+      {code(leftCtrl, 1)}, tap(keyA), {code(leftCtrl, 0)},
+      tap(keyEnter),
+      tap(keyF5),
+      {code(leftCtrl, 1), code(leftShift, 1)}, tap(keyK), {code(leftShift, 0), code(leftCtrl, 0)},
+      {code(leftCtrl, 1), code(leftMeta, 1), code(leftAlt, 1), code(leftShift, 1)}, tap(keyLeft),
+      {code(leftShift, 0), code(leftAlt, 0), code(leftMeta, 0), code(leftCtrl, 0)},
+      // The half pixels add up to one whole; a move of nothing sends nothing.
+      {motion(3, -2), motion(1, 0)},
+      {button(272, 1), button(272, 0), button(273, 1), button(273, 0)},
+      typed(0x1008ff14),  // XF86AudioPlay
+      typed(0x1008ff03),  // XF86MonBrightnessDown
+  });
+  EXPECT_EQ(portal_->notified(), expected);
+  EXPECT_EQ(clipboard_.saves, 0);
+  EXPECT_EQ(clipboard_.writes, 0);
+}
+
+TEST_F(PortalTypingTest, TextTheFocusedElementRefusesIsPastedWithCtrlVWhereTheClipboardCanBeOurs) {
+  grant();
+  FakeAccessibility refusing;
+  refusing.accepts = false;
+  clipboard_.held.formats.emplace_back(QStringLiteral("text/plain"), "vorher");
+  ASSERT_TRUE(Injector::inject(QStringLiteral("Grüße"), devices(refusing)));
+  // The V goes by its symbol, so it pastes on every layout that has one.
+  EXPECT_EQ(portal_->notified(), join({{code(leftCtrl, 1)}, typed(0x76), {code(leftCtrl, 0)}}));
+  EXPECT_EQ(clipboard_.text(), QStringLiteral("vorher"));
+  EXPECT_EQ(clipboard_.writes, 2);  // the text, then the user's contents again
+}
+
+TEST_F(PortalTypingTest, WhereTheClipboardCannotBeOursTheCharactersAreTypedBySymbol) {
+  grant();
+  FakeAccessibility refusing;
+  refusing.accepts = false;
+  clipboard_.ownable = false;
+  ASSERT_TRUE(Injector::inject(QStringLiteral("Aß ✓\r\n😀{TAB}é"), devices(refusing)));
+  EXPECT_EQ(portal_->notified(), join({typed(0x41), typed(0xdf), typed(0x20), typed(0x1002713),
+                                       typed(0xff0d),  // the line break, once for CR LF
+                                       typed(0x101f600), tap(15), typed(0xe9)}));
+  EXPECT_EQ(clipboard_.saves, 0);
+  EXPECT_EQ(clipboard_.writes, 0);
+
+  // A character the portal does not take, or one without a symbol, makes the answer false.
+  portal_->clearNotified();
+  portal_->refusedKeysyms = {0x1002713};
+  EXPECT_FALSE(Injector::inject(QStringLiteral("ok ✓ weiter"), devices(refusing)));
+  EXPECT_FALSE(Injector::inject(QString::fromUtf8("bell\x07"), devices(refusing)));
+}
+
+TEST_F(PortalTypingTest, AClosedSessionRefusesTheNextTextAndItsOfferAsksAgain) {
+  grant();
+  portal_->close();
+  ASSERT_TRUE(spinUntil([&] { return !access_->trusted(); }));
+  EXPECT_FALSE(Injector::inject(QStringLiteral("{ENTER}"), devices(*access_)));
+  EXPECT_TRUE(portal_->notified().empty());
+  access_->offer();
+  ASSERT_TRUE(spinUntil([&] { return access_->trusted(); }, 20));
+  EXPECT_EQ(portal_->starts(), 2);
+  ASSERT_TRUE(Injector::inject(QStringLiteral("{ENTER}"), devices(*access_)));
+  EXPECT_EQ(portal_->notified(), tap(keyEnter));
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+#include "platform/files.h"
+#include "platform/heif_image.h"
+#include "tests/widgets/feed_fixture.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QImageReader>
+
+namespace {
+
+class PhotoTest : public FeedFixture {
+protected:
+  void SetUp() override {
+    FeedFixture::SetUp();
+    folder = dir.filePath("Bilder");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    setup->write("folder", folder);
+  }
+  // A picture whose top left quarter is red, so turns show.
+  QString picture(const QString& name, int w, int h, const char* format = "png") {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int y = 0; y < h / 2; ++y)
+      for (int x = 0; x < w / 2; ++x) image.setPixel(x, y, qRgb(255, 0, 0));
+    const QString path = folder + "/" + name;
+    EXPECT_TRUE(image.save(path, format));
+    return path;
+  }
+  void empty(const QString& name) { ASSERT_TRUE(Files::writePlain(folder + "/" + name, "")); }
+  // The photo of one step 8 seconds after the last.
+  QJsonObject step() {
+    advance(8.5);
+    return board({"photos"});
+  }
+  static QImage shown(const QJsonObject& b) {
+    return QImage::fromData(QByteArray::fromBase64(b.value("photo").toString().toLatin1()), "JPEG");
+  }
+  QStringList listed() {
+    QStringList names;
+    for (const QString& path : BoardFeed::Testing::photoFiles(feed())) names << path.mid(folder.size() + 1);
+    return names;
+  }
+
+  QString folder;
+};
+
+TEST_F(PhotoTest, TheListingKeepsPicturesInCodePointOrder) {
+  for (const char* name : {".hidden.jpg", "notes.txt", "photo.jpg.txt", "IMG_0001.JPG", "Holiday.HEIC", "img10.png",
+                           "img2.png", "b.webp", "a.gif", "c.jpeg", "noext", "trail.jpg.", "..jpg"})
+    empty(QString::fromUtf8(name));
+  // A decomposed é sorts as the composed one: after every ASCII letter.
+  empty(QString::fromUtf8("e\xcc\x81t\xc3\xa9.png"));
+  empty("zoo.png");
+  ASSERT_TRUE(QDir(folder).mkdir("sub.jpg"));
+  step();
+  EXPECT_EQ(listed(), QStringList({"Holiday.HEIC", "IMG_0001.JPG", "a.gif", "b.webp", "c.jpeg", "img10.png", "img2.png",
+                                   "sub.jpg", "trail.jpg.", "zoo.png", QString::fromUtf8("e\xcc\x81t\xc3\xa9.png")}));
+}
+
+TEST_F(PhotoTest, OnlyTheFirstFourHundredAreListed) {
+  for (int i = 0; i < 450; ++i) empty(QStringLiteral("p%1.jpg").arg(i, 3, 10, QLatin1Char('0')));
+  step();
+  const QStringList names = listed();
+  ASSERT_EQ(names.size(), 400);
+  EXPECT_EQ(names.front(), "p000.jpg");
+  EXPECT_EQ(names.back(), "p399.jpg");
+}
+
+TEST_F(PhotoTest, PicturesShowInTurnAndANewListingStartsAgain) {
+  picture("A.png", 10, 10);
+  picture("B.png", 20, 10);
+  picture("C.png", 30, 10);
+  QList<int> widths;
+  for (int i = 0; i < 4; ++i) widths << shown(step()).width();
+  EXPECT_EQ(widths, QList<int>({10, 20, 30, 10}));
+  advance(120);
+  EXPECT_EQ(shown(step()).width(), 10);
+}
+
+TEST_F(PhotoTest, PicturesAreScaledToFourHundredEightyAndHeldSevenSeconds) {
+  struct Case {
+    int w, h, shownW, shownH;
+  };
+  const Case cases[] = {{4000, 3000, 480, 360}, {300, 200, 300, 200}, {1000, 500, 480, 240}, {333, 1000, 160, 480}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.w);
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    picture("p.jpg", c.w, c.h, "jpeg");
+    advance(200);
+    const QJsonObject b = step();
+    EXPECT_EQ(b.value("photoMissing"), "");
+    EXPECT_EQ(shown(b).size(), QSize(c.shownW, c.shownH));
+    advance(6.5);
+    EXPECT_TRUE(feed().message().contains("photo"));
+    advance(0.5);
+    EXPECT_FALSE(feed().message().contains("photo"));
+    EXPECT_EQ(feed().message().value("photoMissing"), "");
+  }
+}
+
+TEST_F(PhotoTest, ATurnedJpegShowsUpright) {
+  QImage image(400, 200, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(image.save(&buffer, "jpeg"));
+  // An EXIF block right after the start marker: orientation 6, turn right.
+  const QByteArray exif = QByteArray::fromHex("ffe10022") + QByteArray("Exif\0\0", 6) +
+                          QByteArray::fromHex("4d4d002a00000008" "0001" "011200030000000100060000" "00000000");
+  QByteArray bytes = buffer.data();
+  bytes.insert(2, exif);
+  ASSERT_TRUE(Files::writePlain(folder + "/turned.jpg", bytes));
+  ASSERT_EQ(QImageReader(folder + "/turned.jpg").transformation(), QImageIOHandler::TransformationRotate90);
+  EXPECT_EQ(shown(step()).size(), QSize(200, 400));
+}
+
+TEST_F(PhotoTest, HeicPhotosAreReadThroughLibheif) {
+  QImage image(960, 640, QImage::Format_RGB32);
+  image.fill(qRgb(0, 0, 255));
+  ASSERT_TRUE(HeifImage::write(image, folder + "/phone.heic", 60));
+  const QJsonObject b = step();
+  const QImage got = shown(b);
+  ASSERT_EQ(got.size(), QSize(480, 320));
+  EXPECT_GT(qBlue(got.pixel(240, 160)), 200);
+  EXPECT_LT(qRed(got.pixel(240, 160)), 60);
+
+  // A picture that needs more memory than image reading may take is refused.
+  const int limit = QImageReader::allocationLimit();
+  QImageReader::setAllocationLimit(1);
+  EXPECT_EQ(HeifImage::read(folder + "/phone.heic"), std::nullopt);
+  QImageReader::setAllocationLimit(limit);
+  EXPECT_NE(HeifImage::read(folder + "/phone.heic"), std::nullopt);
+}
+
+TEST_F(PhotoTest, FilesThatCannotBeShownAreSkippedAtTheirTurn) {
+  picture("a.png", 40, 20);
+  ASSERT_TRUE(Files::writePlain(folder + "/b.jpg", "not a picture"));
+  ASSERT_TRUE(QDir(folder).mkdir("c.jpg"));
+  ASSERT_TRUE(Files::writePlain(folder + "/d.heic", QByteArray("\0\0\0\x18" "ftypheic broken", 19)));
+  EXPECT_EQ(shown(step()).width(), 40);
+  for (int i = 0; i < 3; ++i) {
+    const QJsonObject b = step();
+    EXPECT_FALSE(b.contains("photo")) << i;
+    EXPECT_EQ(b.value("photoMissing"), "") << "the last picture stays current";
+  }
+  EXPECT_EQ(shown(step()).width(), 40);
+}
+
+TEST_F(PhotoTest, WithoutPicturesTheFolderTextShows) {
+  struct Case {
+    const char* name;
+    QString folder;
+  };
+  picture("a.png", 4, 4);
+  const Case cases[] = {{"no folder set", ""}, {"a trailing blank names another folder", folder + " "},
+                        {"missing", folder + "/nope"}, {"a folder without pictures", dir.path()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setup->write("folder", folder);
+    advance(200);
+    ASSERT_TRUE(step().contains("photo"));
+    setup->write("folder", c.folder);
+    advance(200);
+    const QJsonObject b = step();
+    EXPECT_FALSE(b.contains("photo"));
+    EXPECT_EQ(b.value("photoMissing"), "Bitte im Programm einen Ordner wählen.");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/credentials.h"
+#include "platform/files.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <mutex>
+#include <optional>
+
+// A credential store in memory; `refuse` makes every store fail, `onStore`
+// runs inside each store (tests block there to play an unlock prompt).
+class MemoryCredentials final : public Credentials {
+public:
+  std::optional<QString> find(const QString& account) const override {
+    const std::lock_guard guard(lock_);
+    const auto it = items_.constFind(account);
+    if (it == items_.constEnd()) return std::nullopt;
+    return QString(it->constData(), it->size());
+  }
+  bool store(const QString& account, const QString& value) override {
+    if (onStore) onStore();
+    const std::lock_guard guard(lock_);
+    if (refuse) return false;
+    if (value.isEmpty())
+      items_.remove(account);
+    else
+      items_.insert(QString(account.constData(), account.size()), QString(value.constData(), value.size()));
+    return true;
+  }
+
+  bool refuse = false;
+  std::function<void()> onStore;
+
+private:
+  mutable std::mutex lock_;
+  QMap<QString, QString> items_;
+};
+
+// A folder of the test's own holding "sources.json".
+class SetupFixture : public testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+  QString file() const { return dir_.filePath(QStringLiteral("sources.json")); }
+  void put(const QByteArray& bytes) const { ASSERT_TRUE(Files::writePlain(file(), bytes)); }
+  QByteArray bytes() const { return Files::read(file()).value_or(QByteArray()); }
+  QJsonObject stored() const { return QJsonDocument::fromJson(bytes()).object(); }
+
+private:
+  QTemporaryDir dir_;
+};

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "platform/serial_queue.h"
+#include "platform/tool_paths.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+class WidgetSetup;
+
+// Gathers what the phone's widget board shows and only this computer knows:
+// weather with sun and moon, a photo frame, the graphics card, Steam, the
+// Discord voice channel and the spectrum levels. A source loads only while a
+// widget showing it is placed, and no more often than its own age allows.
+// Loading runs on the feed's queue "zantovel.board"; the finished "board"
+// message is published under a small lock, so whoever reads it (the link's
+// push tick) never waits for a load.
+class BoardFeed final {
+public:
+  using Emit = std::function<void(const QJsonObject& message)>;
+
+  // The spectrum capture: started and stopped with the "spectrum" widget, its
+  // 16 levels (0…100) read under the capture's own lock. Every member may be
+  // unset; "bars" then holds 16 zeros.
+  struct Bars {
+    std::function<void()> start;
+    std::function<void()> stop;
+    std::function<std::vector<int>()> levels;
+  };
+  // The Discord link: `snap` copies its last result ("title", "detail",
+  // "missing" or an empty object) without waiting; `kick` starts its next
+  // refresh and returns at once. Unset members leave "discord" missing.
+  struct Discord {
+    std::function<QJsonObject()> snap;
+    std::function<void()> kick;
+  };
+
+  // Where the sources are. The defaults are the running system; tests and
+  // benches point them at local servers, stand-in programs and fixture trees.
+  struct Places {
+    WidgetSetup* setup = nullptr;  // WidgetSetup::shared() when null
+    QString geocoding = QStringLiteral("https://geocoding-api.open-meteo.com");
+    QString forecast = QStringLiteral("https://api.open-meteo.com");
+    QString steam = QStringLiteral("https://api.steampowered.com");
+    QStringList nvidiaSmi = ToolPaths::kNvidiaSmi;
+    QString lspci = ToolPaths::kLspci;
+    QString sys = QStringLiteral("/sys");
+    std::function<double()> steady;  // seconds of a monotonic clock; the steady clock when empty
+    std::function<double()> wall;    // seconds since 1970-01-01 UTC; the system clock when empty
+  };
+
+  // The process-wide feed on the running system, made on first use and never
+  // destroyed.
+  static BoardFeed& shared();
+
+  explicit BoardFeed(Places places);
+  ~BoardFeed();
+  BoardFeed(const BoardFeed&) = delete;
+  BoardFeed& operator=(const BoardFeed&) = delete;
+
+  // The widget kind ids now placed. Returns at once; the feed keeps the
+  // newest set and refreshes once for all the notes that came meanwhile.
+  void note(std::set<QString> placed);
+  // Stores the link's "bars" sender (replacing the previous one) and starts,
+  // on the first call, the 0.3-second timer that sends {"t": "bars", "v": …}
+  // while "spectrum" is placed. The sender is called on the feed's queue.
+  void ensureBars(Emit sender);
+  // The last "board" message, with "photo" while a new photo is held. Never
+  // waits for a load. Any thread.
+  QJsonObject message() const;
+
+  // Hooks of the spectrum capture and the Discord link; any thread, taking
+  // effect from the next refresh.
+  void plug(Bars bars);
+  void plug(Discord discord);
+
+  class Testing;
+
+private:
+  static constexpr double kPast = -std::numeric_limits<double>::infinity();
+  using Words = std::map<QString, QString>;
+
+  double now() const;
+  double wallNow() const;
+  WidgetSetup& setup() const;
+  void run();
+  void refresh();
+  QJsonObject build() const;
+  QJsonArray levels() const;
+  void publish(QJsonObject message);
+
+  // Shared tools.
+  std::optional<QByteArray> fetch(const QUrl& url) const;
+  QString shell(const QString& path, const QStringList& args, double seconds) const;
+
+  // Weather, sun and moon.
+  void loadSky();
+  static QString sky(double code);
+  static QString clock(const QJsonValue& value);
+  QString moonNow() const;
+  // The photo frame.
+  void loadPhoto();
+  std::optional<QString> picture(const QString& path);
+  // The graphics card.
+  Words readGPU() const;
+  std::optional<Words> nvidia(const QString& tool) const;
+  Words pciCard() const;
+  // Steam.
+  void loadSteam();
+  std::optional<QString> resolveSteam(const QString& input, const QString& key) const;
+  std::optional<QJsonObject> steamCall(const QByteArray& pathAndQuery) const;
+
+  const Places places_;
+
+  // Published for message(); the only state read off the queue. Kept as
+  // plain bytes, so no reference count of Qt's is shared across threads.
+  mutable std::mutex shownLock_;
+  std::string shown_;       // the last "board" as compact JSON
+  std::string shownPhoto_;  // base64 JPEG, empty when there is none
+  double shownHold_ = kPast;
+  // Note coalescing, under shownLock_ too.
+  std::optional<std::set<QString>> pending_;
+  bool running_ = false;
+  std::function<void()> duringRefresh_;  // tests only
+
+  // Owned by the queue.
+  std::set<QString> placed_;
+  Bars barsHook_;
+  Discord discordHook_;
+  Emit emit_;
+  std::unique_ptr<RepeatingTimer> timer_;
+  double weatherAt_ = kPast;
+  double steamAt_ = kPast;
+  double gpuAt_ = kPast;
+  double photoAt_ = kPast;
+  double discordAt_ = kPast;
+  double photoScan_ = kPast;
+  double photoHold_ = kPast;
+  QString photoJPEG_;
+  QStringList photoFiles_;
+  qint64 photoIndex_ = 0;
+  std::map<QString, std::pair<qint64, QString>> friendsBefore_;
+  QStringList activity_;
+  Words weather_;
+  Words sun_;
+  Words gpu_;
+  QStringList friends_;
+  QStringList games_;
+  QJsonObject discord_;
+
+  // Last, so that they stop before anything their tasks use goes away.
+  SerialQueue photoQueue_{QStringLiteral("zantovel.photo")};
+  SerialQueue queue_{QStringLiteral("zantovel.board")};
+};

@@ -1,0 +1,105 @@
+#include "widgets/board_feed.h"
+
+#include "platform/kernel_files.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr double kNvidiaSeconds = 1.5;
+constexpr double kLspciSeconds = 4;
+constexpr quint64 kGiB = 1024ull * 1024 * 1024;
+constexpr quint64 kMiB = 1024ull * 1024;
+
+// One line of `lspci -mm`: bare words and "quoted fields".
+QStringList fields(const QString& line) {
+  QStringList out;
+  qsizetype i = 0;
+  while (i < line.size()) {
+    if (line[i] == QLatin1Char(' ')) {
+      ++i;
+    } else if (line[i] == QLatin1Char('"')) {
+      const qsizetype end = line.indexOf(QLatin1Char('"'), i + 1);
+      if (end < 0) break;
+      out << line.mid(i + 1, end - i - 1);
+      i = end + 1;
+    } else {
+      qsizetype end = line.indexOf(QLatin1Char(' '), i);
+      if (end < 0) end = line.size();
+      out << line.mid(i, end - i);
+      i = end;
+    }
+  }
+  return out;
+}
+
+// "GA102 [GeForce RTX 3080] [2206]" → "GA102 [GeForce RTX 3080]": only the
+// trailing numeric id goes.
+QString withoutId(const QString& field) {
+  static const QRegularExpression id(QStringLiteral("\\s*\\[[0-9a-fA-F]{4}\\]$"));
+  return QString(field).remove(id).trimmed();
+}
+
+QString memory(quint64 bytes) {
+  if (bytes == 0) return {};
+  if (bytes % kGiB == 0) return QString::number(bytes / kGiB) + QStringLiteral(" GB");
+  return QString::number(bytes / kMiB) + QStringLiteral(" MB");
+}
+
+}  // namespace
+
+BoardFeed::Words BoardFeed::readGPU() const {
+  for (const QString& tool : places_.nvidiaSmi) {
+    const QFileInfo info(tool);
+    if (!info.isFile() || !info.isExecutable()) continue;
+    if (std::optional<Words> card = nvidia(tool)) return *card;
+    break;
+  }
+  return pciCard();
+}
+
+std::optional<BoardFeed::Words> BoardFeed::nvidia(const QString& tool) const {
+  const QString out = shell(tool,
+                            {QStringLiteral("--query-gpu=name,utilization.gpu,temperature.gpu,memory.used,memory.total"),
+                             QStringLiteral("--format=csv,noheader,nounits")},
+                            kNvidiaSeconds);
+  const QStringList lines = out.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
+  if (lines.isEmpty()) return std::nullopt;
+  QStringList pieces = lines.first().split(QLatin1Char(','), Qt::SkipEmptyParts);
+  for (QString& piece : pieces) {
+    while (!piece.isEmpty() && (piece.front() == QLatin1Char(' ') || piece.front() == QLatin1Char('\t'))) piece.remove(0, 1);
+    while (!piece.isEmpty() && (piece.back() == QLatin1Char(' ') || piece.back() == QLatin1Char('\t'))) piece.chop(1);
+  }
+  if (pieces.size() <= 4) return std::nullopt;
+  return Words{
+      {QStringLiteral("name"), pieces[0]},
+      {QStringLiteral("meta"), pieces[1] + QStringLiteral(" % · ") + pieces[2] + QStringLiteral(" °C · ") + pieces[3] +
+                                   QLatin1Char('/') + pieces[4] + QStringLiteral(" MB")},
+      {QStringLiteral("missing"), QString()},
+  };
+}
+
+BoardFeed::Words BoardFeed::pciCard() const {
+  const QString out = shell(places_.lspci, {QStringLiteral("-mm"), QStringLiteral("-nn"), QStringLiteral("-D")},
+                            kLspciSeconds);
+  // The slot names a folder below /sys, so only a well-formed one is used.
+  static const QRegularExpression slotForm(QStringLiteral("^[0-9a-f]{4,8}:[0-9a-f]{2}:[0-9a-f]{2}\\.[0-7]$"));
+  static const QRegularExpression displayClass(QStringLiteral("\\[03[0-9a-fA-F]{2}\\]$"));
+  for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const QStringList f = fields(line);
+    if (f.size() < 4 || !displayClass.match(f[1]).hasMatch()) continue;
+    QString name = withoutId(f[3]);
+    if (name.isEmpty()) name = QStringLiteral("GPU");
+    QString meta;
+    if (slotForm.match(f[0]).hasMatch()) {
+      const std::optional<QByteArray> text =
+          KernelFiles::read(places_.sys + QStringLiteral("/bus/pci/devices/") + f[0] + QStringLiteral("/mem_info_vram_total"));
+      bool ok = false;
+      const quint64 bytes = text ? text->trimmed().toULongLong(&ok) : 0;
+      if (ok) meta = memory(bytes);
+    }
+    return Words{{QStringLiteral("name"), name}, {QStringLiteral("meta"), meta}, {QStringLiteral("missing"), QString()}};
+  }
+  return {};
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "widgets/board_feed.h"
+
+#include <chrono>
+
+// Test seams of the board feed; the program never calls them.
+class BoardFeed::Testing {
+public:
+  // A refresh is waiting or running.
+  static bool busy(const BoardFeed& feed) {
+    const std::lock_guard guard(feed.shownLock_);
+    return feed.pending_.has_value() || feed.running_;
+  }
+  // Returns once the feed's queue has run everything posted before.
+  static void settle(BoardFeed& feed) { feed.queue_.sync([] {}); }
+  // Runs at the start of every refresh, on the feed's queue (tests hold a
+  // refresh there).
+  static void duringRefresh(BoardFeed& feed, std::function<void()> hook) {
+    const std::lock_guard guard(feed.shownLock_);
+    feed.duringRefresh_ = std::move(hook);
+  }
+  // Seconds one refresh takes on the feed's queue, without the hops there.
+  static double timedRefresh(BoardFeed& feed) {
+    return feed.queue_.sync([&feed] {
+      const auto start = std::chrono::steady_clock::now();
+      feed.refresh();
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+  }
+  static QStringList photoFiles(BoardFeed& feed) {
+    return feed.queue_.sync([&feed] { return feed.photoFiles_; });
+  }
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/audio_tap.h"
+#include "widgets/spectrum.h"
+
+#include <functional>
+#include <memory>
+
+// The system-audio capture behind the spectrum widget: keeps the newest 4096
+// samples and, after every buffer, the 16 levels of the newest 1024. Capture
+// runs while the board feed keeps calling start() and ends with stop().
+class LiveBars final {
+public:
+  // Opens a capture that hands its samples to the given function; null when
+  // it cannot. Runs on a thread of its own and may take a while.
+  using Opener = std::function<std::unique_ptr<AudioTap>(AudioTap::Samples samples)>;
+
+  // The process-wide instance on the default output; never destroyed, since
+  // its opening threads may outlive main.
+  static LiveBars& shared();
+
+  explicit LiveBars(Opener opener);
+  ~LiveBars();
+  LiveBars(const LiveBars&) = delete;
+  LiveBars& operator=(const LiveBars&) = delete;
+
+  // Any thread; both return at once. start() opens a capture unless one runs
+  // or is being opened; a capture that has ended counts as none, so the next
+  // start() opens the output then in use.
+  void start();
+  void stop();
+
+  // The levels last computed (16 zeros before the first), copied under the lock.
+  Spectrum::Levels bars() const;
+
+  struct State;
+
+private:
+  std::shared_ptr<State> state_;
+};

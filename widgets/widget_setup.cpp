@@ -1,0 +1,100 @@
+#include "widgets/widget_setup.h"
+
+#include "platform/files.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+const QString kFile = QStringLiteral("sources.json");
+
+// Copies that own their characters: the map's strings are handed to other
+// threads, and Qt's shared buffers are invisible to ThreadSanitizer.
+QString own(const QString& s) { return QString(s.constData(), s.size()); }
+
+QMap<QString, QString> load(const QString& file) {
+  QMap<QString, QString> values;
+  const std::optional<QByteArray> bytes = Files::read(file);
+  if (!bytes) return values;
+  const QJsonDocument document = QJsonDocument::fromJson(*bytes);
+  if (!document.isObject()) return values;
+  const QJsonObject object = document.object();
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    // One member that is not a string discards the whole file.
+    if (!it.value().isString()) return {};
+    values.insert(it.key(), it.value().toString());
+  }
+  return values;
+}
+
+}  // namespace
+
+WidgetSetup& WidgetSetup::shared() {
+  static WidgetSetup setup(Files::mainFile(kFile), std::make_shared<Credentials>());
+  return setup;
+}
+
+bool WidgetSetup::isCredential(const QString& key) {
+  return key == QLatin1String("discordSecret") || key == QLatin1String("discordToken") ||
+         key == QLatin1String("steamKey");
+}
+
+WidgetSetup::WidgetSetup(QString file, std::shared_ptr<Credentials> credentials)
+    : file_(std::move(file)), credentials_(std::move(credentials)), values_(load(file_)) {
+  bool moved = false;
+  for (const QString& key : values_.keys()) {
+    if (!isCredential(key)) continue;
+    // An item already in the store is what read() answers, so the clear-text
+    // copy is the older one and goes; otherwise it goes once it is stored.
+    if (credentials_->find(key) || credentials_->store(key, values_.value(key))) {
+      values_.remove(key);
+      moved = true;
+    }
+  }
+  if (moved) {
+    const std::lock_guard guard(lock_);
+    save();
+  }
+}
+
+QString WidgetSetup::read(const QString& key) const {
+  if (isCredential(key)) {
+    {
+      const std::lock_guard guard(lock_);
+      const auto it = unstored_.constFind(key);
+      if (it != unstored_.constEnd()) return own(*it);
+    }
+    if (std::optional<QString> stored = credentials_->find(key)) return *stored;
+  }
+  const std::lock_guard guard(lock_);
+  return own(values_.value(key));
+}
+
+bool WidgetSetup::write(const QString& key, const QString& value) {
+  if (isCredential(key)) {
+    const bool stored = credentials_->store(key, value);
+    const std::lock_guard guard(lock_);
+    if (!stored) {
+      // The clear-text value an old file held stays where it is: never lose
+      // a credential, never write one to the file.
+      unstored_.insert(own(key), own(value));
+      return false;
+    }
+    unstored_.remove(key);
+    values_.remove(key);
+    save();
+    return true;
+  }
+  const std::lock_guard guard(lock_);
+  values_.insert(own(key), own(value));
+  return save();
+}
+
+bool WidgetSetup::save() const {
+  // Clear-text credentials of an old file that the store would not take stay
+  // in it, so none is lost; no other credential ever reaches the file.
+  QJsonObject object;
+  for (auto it = values_.constBegin(); it != values_.constEnd(); ++it) object.insert(it.key(), it.value());
+  return Files::writeAtomic(file_, QJsonDocument(object).toJson(QJsonDocument::Indented));
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/credentials.h"
+
+#include <QMap>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+// The single owner of the widgets' data-source settings: a flat map from key
+// to string ("place", "folder", "discordId", "discordSecret", "discordToken",
+// "steamKey", "steamId"), kept in "sources.json". The three credentials live
+// in the user's credential store instead; a value the store refused lasts
+// until the program ends. Safe on any thread: one lock guards the map and
+// every write of the file, so the file always holds the last change. The
+// credential store is never called while the lock is held, since storing may
+// wait for the user to unlock it.
+class WidgetSetup final {
+public:
+  // The process-wide instance on "sources.json" in the program's data folder
+  // and the desktop's credential store; created once, also under concurrent
+  // first use. The app shell makes it at start-up on the main thread, so a
+  // store that asks to be unlocked asks there.
+  static WidgetSetup& shared();
+
+  // Reads `file`. A missing, unreadable or malformed file (anything but an
+  // object of strings) gives an empty map. Credentials the file still holds
+  // in clear text move into `credentials` and leave the file once stored.
+  WidgetSetup(QString file, std::shared_ptr<Credentials> credentials);
+  WidgetSetup(const WidgetSetup&) = delete;
+  WidgetSetup& operator=(const WidgetSetup&) = delete;
+
+  static bool isCredential(const QString& key);
+
+  // The value of `key`, "" when there is none. Never fails.
+  QString read(const QString& key) const;
+  // Stores the value and rewrites the file. False when it did not reach its
+  // place: the credential store refused (the value then lasts for this run
+  // only) or the file could not be written (the map keeps the value).
+  bool write(const QString& key, const QString& value);
+
+private:
+  bool save() const;  // with lock_ held
+
+  const QString file_;
+  const std::shared_ptr<Credentials> credentials_;
+  mutable std::mutex lock_;
+  QMap<QString, QString> values_;
+  // Credentials the store refused this run; they win over everything else.
+  QMap<QString, QString> unstored_;
+};
