@@ -1,18 +1,26 @@
 #include "app/app_main.h"
 
+#include "app/status_window.h"
 #include "language/tongue.h"
 #include "link/radio.h"
 #include "platform/accessibility.h"
+#include "platform/bluez_peripheral.h"
 #include "platform/host_names.h"
+#include "platform/icon_theme.h"
 #include "platform/login_item.h"
 #include "platform/main_queue.h"
-#include "platform/bluez_peripheral.h"
+#include "platform/single_instance.h"
+#include "platform/status_area.h"
 #include "platform/wake_watch.h"
 #include "widgets/board_feed.h"
 #include "widgets/board_hooks.h"
 #include "widgets/discord_link.h"
 #include "widgets/live_bars.h"
+#include "widgets/widget_book.h"
 #include "widgets/widget_setup.h"
+#include "windows/program_window.h"
+#include "windows/widget_access.h"
+#include "windows/widget_window.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -60,7 +68,7 @@ QImage titleIcon() {
 }  // namespace
 
 AppMain::AppMain() = default;
-AppMain::~AppMain() = default;
+AppMain::~AppMain() { delete window_; }
 
 QString AppMain::deviceName(const QString& login, const QString& host) {
   const QString name = !login.isEmpty() ? login : !host.isEmpty() ? host : QStringLiteral("Mac");
@@ -77,6 +85,8 @@ bool AppMain::installed(const QString& executable) {
 }
 
 void AppMain::applicationDidFinishLaunching() {
+  // Program pictures come from the desktop's own icon theme.
+  IconTheme::setThemeName(QIcon::themeName());
   // Moving an old file's clear-text credentials into the store may ask the
   // user to unlock it; that belongs here, on the main thread, before any queue
   // reads the settings.
@@ -93,9 +103,14 @@ void AppMain::applicationDidFinishLaunching() {
   // A grant the desktop kept from an earlier run is taken up without asking.
   Accessibility::system().resume();
 
+  const QPointer<AppMain> self(this);
+  programWindow_ = new ProgramWindow(radio_->programs(), this);
+  programWindow_->onAssign = [self] {
+    if (self) self->radio_->broadcastPrograms();
+  };
+
   // Reports arrive on the link's queue; each moves to the main thread and
   // rebuilds the menu, and does nothing once this object is gone.
-  const QPointer<AppMain> self(this);
   radio_->onCodeChange = [self](const QString& code) {
     Main::async([self, code] {
       if (!self) return;
@@ -127,7 +142,15 @@ void AppMain::applicationDidFinishLaunching() {
   radio_->offerAccess = [self] {
     if (self) self->offerAccess();
   };
+  widgets_ = std::make_unique<WidgetWindow>(WidgetBook::shared(),
+                                            [](const QString& kind) { return WidgetAccess::prepare(kind); });
+  widgets_->onChange = [self] {
+    if (self) self->radio_->broadcastWidgets();
+  };
   radio_->start();
+  instance_ = new SingleInstance([self] {
+    if (self) self->showYourself();
+  }, this);
 
   wake_ = new WakeWatch([self] {
     if (self) self->radio_->wake();
@@ -136,19 +159,47 @@ void AppMain::applicationDidFinishLaunching() {
 }
 
 void AppMain::setUpItem() {
-  item_ = new QSystemTrayIcon(this);
-  const QImage image = menuIcon();
-  if (!image.isNull()) {
-    item_->setIcon(QIcon(QPixmap::fromImage(image)));
-  } else {
-    item_->setIcon(QIcon(QPixmap::fromImage(titleIcon())));
-    item_->setToolTip(kTitle);
+  const QPointer<AppMain> self(this);
+  area_ = new StatusArea([self](bool present) {
+    if (self) self->placeStatus(present);
+  }, this);
+  placeStatus(area_->present());
+}
+
+void AppMain::placeStatus(bool area) {
+  if (area) {
+    // Made only once a status area is there: Qt picks the kind of icon when it is made.
+    if (!item_) {
+      item_ = new QSystemTrayIcon(this);
+      const QImage image = menuIcon();
+      if (!image.isNull()) {
+        item_->setIcon(QIcon(QPixmap::fromImage(image)));
+      } else {
+        item_->setIcon(QIcon(QPixmap::fromImage(titleIcon())));
+        item_->setToolTip(kTitle);
+      }
+      item_->setContextMenu(menu());
+    }
+    item_->show();
+    if (window_) window_->hide();
+    return;
   }
-  item_->show();
+  if (item_) item_->hide();
+  if (!window_) {
+    window_ = new StatusWindow(targets());
+    window_->showEntries(entries());
+  }
+  window_->show();
+}
+
+void AppMain::showYourself() {
+  if (!window_ || (area_ && area_->present())) return;
+  window_->show();
+  window_->raise();
+  window_->activateWindow();
 }
 
 void AppMain::startLoginItem() {
   const QString executable = QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath();
-  if (!installed(executable) || LoginItem::registered()) return;
-  LoginItem::registerProgram(executable);
+  if (installed(executable)) LoginItem::registerOnce(executable);
 }

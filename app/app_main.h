@@ -1,16 +1,23 @@
 #pragma once
 
+#include "app/status_entries.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <memory>
 
+class ProgramWindow;
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
 class Radio;
+class SingleInstance;
+class StatusArea;
+class StatusWindow;
 class WakeWatch;
+class WidgetWindow;
 
 // The application's delegate: builds and wires everything at launch and lives
 // until the process ends. Main thread only.
@@ -33,11 +40,21 @@ public:
   static bool installed(const QString& executable);
 
 private:
+  // The status menu's entries from the current fields.
+  std::vector<StatusEntry> entries() const;
+  StatusTargets targets();
   // Fills `menu` afresh from the current fields.
   void makeMenu(QMenu* menu);
+  // Brings the menu, and the window where one is made, to the current fields.
   void showMenu();
+  QMenu* menu();
   void startLoginItem();
   void setUpItem();
+  // The status item where the desktop has a status area, else the window.
+  void placeStatus(bool area);
+  // A later start asked for us: the window comes to the front where there is one.
+  void showYourself();
+  void run(StatusEntry::Action action);
 
   void renew();
   void forget();
@@ -50,6 +67,7 @@ private:
 
   QSystemTrayIcon* item_ = nullptr;
   std::shared_ptr<Radio> radio_;
+  ProgramWindow* programWindow_ = nullptr;
   QString code_ = QStringLiteral("------");
   int clients_ = 0;
   QString phoneName_;
@@ -59,5 +77,9 @@ private:
   QMenu* menu_ = nullptr;
   bool menuOpen_ = false;
   bool rebuildPending_ = false;
+  StatusArea* area_ = nullptr;
+  QPointer<StatusWindow> window_;
+  SingleInstance* instance_ = nullptr;
   WakeWatch* wake_ = nullptr;
+  std::unique_ptr<WidgetWindow> widgets_;
 };

@@ -1,10 +1,12 @@
 #include "app/app_main.h"
 
-#include "language/language_menu.h"
+#include "app/status_window.h"
 #include "language/tongue.h"
 #include "link/radio.h"
 #include "platform/accessibility.h"
 #include "platform/desktop_settings.h"
+#include "windows/program_window.h"
+#include "windows/widget_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,78 +24,64 @@ namespace {
 // Where "Support" leads; a setting of the product.
 const QString kSupportPage = QStringLiteral("https://zantovel.app/support");
 
-// Menu titles treat "&" as a mnemonic mark; a phone's name is plain text.
-QString plain(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
-
-QAction* addEntry(QMenu* menu, const QString& text, bool enabled = true) {
-  QAction* entry = menu->addAction(plain(text));
-  entry->setEnabled(enabled);
-  return entry;
-}
-
 }  // namespace
 
-void AppMain::makeMenu(QMenu* menu) {
-  for (QAction* old : menu->actions()) {
-    menu->removeAction(old);
-    if (QMenu* sub = old->menu()) sub->deleteLater();
-    old->deleteLater();
-  }
-  QString status;
-  if (clients_ >= 1 && !phoneName_.isEmpty()) status = F(QStringLiteral("Verbunden mit %@"), phoneName_);
-  else if (clients_ >= 1) status = L(QStringLiteral("Verbunden"), QStringLiteral("Connected"));
-  else if (visible_) status = L(QStringLiteral("Bereit über Bluetooth"), QStringLiteral("Ready over Bluetooth"));
-  else status = L(QStringLiteral("Bluetooth wird gestartet"), QStringLiteral("Starting Bluetooth"));
-  addEntry(menu, status, false);
-  menu->addSeparator();
-  addEntry(menu, F(QStringLiteral("Koppelcode %@"), code_), false);
-  connect(addEntry(menu, L(QStringLiteral("Code erneuern"), QStringLiteral("New code"))), &QAction::triggered, this,
-          &AppMain::renew);
-  connect(addEntry(menu, L(QStringLiteral("Kopplungen lösen"), QStringLiteral("Forget phones"))), &QAction::triggered,
-          this, &AppMain::forget);
-  connect(addEntry(menu, L(QStringLiteral("Programme zuordnen"), QStringLiteral("Assign programs"))),
-          &QAction::triggered, this, &AppMain::assignPrograms);
-  connect(addEntry(menu, L(QStringLiteral("Widgets"), QStringLiteral("Widgets"))), &QAction::triggered, this,
-          &AppMain::showWidgets);
-  menu->addSeparator();
-  connect(addEntry(menu, L(QStringLiteral("Freigabe öffnen"), QStringLiteral("Open permission"))), &QAction::triggered,
-          this, &AppMain::access);
-  QMenu* languages = languageMenu(this, [this](QAction* sender) { chooseLanguage(sender); }, menu);
-  menu->addMenu(languages);
-  connect(addEntry(menu, QStringLiteral("Support")), &QAction::triggered, this, &AppMain::support);
-  QAction* quitEntry = addEntry(menu, L(QStringLiteral("Beenden"), QStringLiteral("Quit")));
-  quitEntry->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-  quitEntry->setShortcutContext(Qt::ApplicationShortcut);
-  connect(quitEntry, &QAction::triggered, this, &AppMain::quit);
+std::vector<StatusEntry> AppMain::entries() const {
+  return StatusEntries::build({code_, clients_, phoneName_, visible_});
 }
 
-void AppMain::showMenu() {
-  if (!item_) return;
+StatusTargets AppMain::targets() {
+  return {this, [this](StatusEntry::Action action) { run(action); }, [this](QAction* sender) { chooseLanguage(sender); }};
+}
+
+void AppMain::makeMenu(QMenu* menu) { StatusEntries::fill(menu, entries(), targets()); }
+
+QMenu* AppMain::menu() {
   if (!menu_) {
     // One menu for the whole run: the panel keeps the one it was given.
     menu_ = new QMenu;
     connect(menu_, &QMenu::aboutToShow, this, [this] { menuOpen_ = true; });
     connect(menu_, &QMenu::aboutToHide, this, [this] {
       menuOpen_ = false;
-      if (std::exchange(rebuildPending_, false)) showMenu();
+      if (std::exchange(rebuildPending_, false)) makeMenu(menu_);
     });
-    item_->setContextMenu(menu_);
+    makeMenu(menu_);
   }
-  // A menu the user has open is rebuilt once it closes.
-  if (menuOpen_) {
-    rebuildPending_ = true;
-    return;
+  return menu_;
+}
+
+void AppMain::showMenu() {
+  const std::vector<StatusEntry> now = entries();
+  // A menu the panel shows (it may never say that it closed) changes in
+  // place at once; it is made anew once it is closed.
+  if (!menuOpen_) makeMenu(menu());
+  else if (!StatusEntries::update(menu(), now)) rebuildPending_ = true;
+  if (window_) window_->showEntries(now);
+}
+
+void AppMain::run(StatusEntry::Action action) {
+  switch (action) {
+    case StatusEntry::Action::none: return;
+    case StatusEntry::Action::renew: return renew();
+    case StatusEntry::Action::forget: return forget();
+    case StatusEntry::Action::assignPrograms: return assignPrograms();
+    case StatusEntry::Action::showWidgets: return showWidgets();
+    case StatusEntry::Action::access: return access();
+    case StatusEntry::Action::support: return support();
+    case StatusEntry::Action::quit: return quit();
   }
-  makeMenu(menu_);
 }
 
 void AppMain::renew() { radio_->renewCode(); }
 
 void AppMain::forget() { radio_->clearPairs(); }
 
-// The settings windows open from here once they exist.
-void AppMain::assignPrograms() {}
-void AppMain::showWidgets() {}
+void AppMain::assignPrograms() {
+  if (programWindow_) programWindow_->show();
+}
+void AppMain::showWidgets() {
+  if (widgets_) widgets_->show();
+}
 
 // On Wayland the desktop portal's own dialog grants the right.
 void AppMain::access() {
@@ -104,6 +92,8 @@ void AppMain::chooseLanguage(QAction* sender) {
   if (!sender || sender->data().typeId() != QMetaType::QString) return;
   Tongue::setCode(sender->data().toString());
   showMenu();
+  if (programWindow_) programWindow_->applyLanguage();
+  if (widgets_) widgets_->applyLanguage();
 }
 
 void AppMain::support() {

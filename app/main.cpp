@@ -1,23 +1,43 @@
 #include "app/app_main.h"
 #include "app/self_test.h"
 #include "platform/dock.h"
+#include "platform/single_instance.h"
 
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace {
 
-// Nothing is logged in normal operation, Qt's own warnings included.
-void silence(QtMsgType, const QMessageLogContext&, const QString&) {}
+// Nothing is logged in normal operation, Qt's own warnings included; a fatal
+// message is the only word the user gets before Qt ends the process.
+void silence(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtFatalMsg) std::fputs((message.toLocal8Bit() + '\n').constData(), stderr);
+}
+
+bool graphicalSession() {
+  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (SelfTest::requested(argc, argv)) return SelfTest::run();
+  if (!graphicalSession()) {
+    std::fputs("Zantovel needs a graphical session: DISPLAY is not set\n", stderr);
+    return 1;
+  }
 
   qInstallMessageHandler(silence);
   QApplication application(argc, argv);
   application.setQuitOnLastWindowClosed(false);
+  // A second link beside the first would advertise a second pairing code.
+  if (SingleInstance::claim() == SingleInstance::Claim::taken) {
+    SingleInstance::askToShow();
+    std::fputs("Zantovel is already running\n", stdout);
+    return 0;
+  }
   static AppMain* const delegate = new AppMain;
   Dock::setPolicy(Dock::Policy::accessory);
   QTimer::singleShot(0, delegate, &AppMain::applicationDidFinishLaunching);

@@ -1,6 +1,7 @@
 // Typing a 200-character text into a focused line edit of this program
 // through the accessibility bus: our own time, without the fixed pauses.
 // Needs the test desktop (a display and the accessibility bus).
+#include "bench/bench_application.h"
 #include "platform/accessibility.h"
 #include "platform/clipboard.h"
 #include "platform/keyboard.h"
@@ -22,21 +23,12 @@ public:
   bool setText(const QString&) override { return false; }
 };
 
-QApplication* application() {
-  static int argc = 1;
-  static char name[] = "zantovel_bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication* const app = new QApplication(argc, argv);
-  return app;
-}
-
 void injectTwoHundredCharacters(benchmark::State& state) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY") ||
-      (QCoreApplication::instance() && !qobject_cast<QApplication*>(QCoreApplication::instance()))) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
     state.SkipWithError("needs the test desktop");
     return;
   }
-  application();
+  benchApplication();
   QLineEdit edit;
   edit.setMaxLength(1 << 20);
   edit.show();

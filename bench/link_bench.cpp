@@ -1,3 +1,4 @@
+#include "bench/bench_application.h"
 #include "link/radio.h"
 #include "tests/fakes/memory_bluetooth.h"
 
@@ -19,10 +20,7 @@ namespace {
 class Bench {
 public:
   Bench() {
-    static int argc = 1;
-    static char name[] = "zantovel_bench";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    benchApplication();
     qputenv("XDG_DATA_HOME", data_.path().toUtf8());
 
     RadioDesk desk;

@@ -1,3 +1,4 @@
+#include "bench/bench_application.h"
 #include "programs/program_catalog.h"
 #include "programs/symbol_catalog.h"
 
@@ -11,13 +12,7 @@ namespace {
 
 // The pictures hop to the main thread, which needs the application object;
 // the benchmarks run on the process's first thread.
-void needApplication() {
-  static int argc = 1;
-  static char name[] = "zantovel_bench";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* const app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-  (void)app;
-}
+void needApplication() { benchApplication(); }
 
 QString writeEntry(const QTemporaryDir& dir, int n) {
   const QString path = dir.filePath(QStringLiteral("terminal-%1.desktop").arg(n));

@@ -15,3 +15,7 @@ class QWidget;
 // while `receiver` exists. Build a fresh one whenever the status menu is built.
 QMenu* languageMenu(QObject* receiver, std::function<void(QAction* sender)> choose,
                     QWidget* parent = nullptr);
+
+// Brings a menu made by languageMenu up to the current choice and language
+// while keeping its entries: the title, the "system" entry's text, the mark.
+void refreshLanguageMenu(QMenu* menu);

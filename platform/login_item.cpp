@@ -57,3 +57,14 @@ bool LoginItem::registerProgram(const QString& executable) {
   if (!QDir().mkpath(QFileInfo(path).path())) return false;
   return Files::writeAtomic(path, entry(executable));
 }
+
+QString LoginItem::notePath() { return Files::mainFile(QStringLiteral("autostart-written")); }
+
+bool LoginItem::registerOnce(const QString& executable) {
+  const QString note = notePath();
+  if (note.isEmpty() || QFileInfo::exists(note)) return false;
+  // An entry already there is the user's (or an earlier run's): it is left alone.
+  const bool wrote = !registered() && registerProgram(executable);
+  if (wrote || registered()) Files::writeAtomic(note, entryPath().toUtf8() + '\n');
+  return wrote;
+}

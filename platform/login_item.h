@@ -13,4 +13,11 @@ bool registerProgram(const QString& executable);
 // The entry's text, with `executable` quoted by the Desktop Entry rules.
 QByteArray entry(const QString& executable);
 
+// Writes the entry only the first time: a note in the "Zantovel" folder
+// remembers that it was written (or found), so an entry the user removed or
+// turned off (Hidden=true) stays as the user left it. True when it wrote one.
+bool registerOnce(const QString& executable);
+// The note's path.
+QString notePath();
+
 }  // namespace LoginItem

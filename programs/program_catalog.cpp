@@ -164,6 +164,11 @@ std::optional<QString> ProgramCatalog::iconJPEG(const QString& path) {
   return picture;
 }
 
+QImage ProgramCatalog::icon(const QString& path, int pixels) {
+  if (path.isEmpty() || pixels <= 0 || !QFileInfo::exists(path)) return {};
+  return IconTheme::render(iconNameFor(path), QSize(pixels, pixels), Qt::KeepAspectRatio);
+}
+
 QRect ProgramCatalog::visibleBox(const QImage& canvas) {
   // Premultiplying leaves the alpha byte alone, so both forms read alike.
   const bool direct = canvas.format() == QImage::Format_ARGB32_Premultiplied || canvas.format() == QImage::Format_ARGB32;

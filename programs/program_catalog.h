@@ -37,6 +37,11 @@ bool launch(const QString& path);
 // any other thread it waits for the main thread. None when it cannot draw.
 std::optional<QString> iconJPEG(const QString& path);
 
+// The picture of a path for the settings windows: the same icon as
+// iconJPEG's, fitted into a transparent square of `pixels`. Null when the
+// path is missing or nothing can be drawn. Any thread.
+QImage icon(const QString& path, int pixels);
+
 // Steps of the drawing, open to tests.
 // The box of the pixels whose alpha is 25 or more; the whole image when none is.
 QRect visibleBox(const QImage& canvas);

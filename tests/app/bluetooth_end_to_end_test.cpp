@@ -1,23 +1,33 @@
 #include "app/app_main.h"
+#include "platform/at_spi.h"
 #include "platform/bluez_peripheral.h"
 #include "platform/host_names.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/x_focus.h"
 #include "tests/app/status_menu.h"
+#include "tests/fakes/accessibility_bus_name.h"
 #include "tests/fakes/fake_bluetoothd.h"
 #include "tests/fakes/fake_bluez.h"
 #include "tests/fakes/fake_portal.h"
 #include "tests/fakes/status_notifier_watcher.h"
 #include "tests/fakes/test_bus.h"
 #include "tests/support/offline.h"
+#include "tests/support/private_display.h"
 #include "tests/support/sine_player.h"
 #include "tests/support/spin.h"
+#include "tests/support/x_windows.h"
+#include "typing/key_table.h"
 
 #include <QCryptographicHash>
+#include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QJsonDocument>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -29,6 +39,9 @@
 #include <unistd.h>
 
 namespace {
+
+// The widget window takes this program's keyboard and pointer.
+PrivateDisplay display;
 
 const QString kToken = QStringLiteral("5B0C5A2E-8A51-4F0B-9D6E-2C1F7A3B9E40");
 const QString kCharacteristic = QStringLiteral("org.bluez.GattCharacteristic1");
@@ -44,6 +57,38 @@ std::vector<QString> kinds(const std::vector<QJsonObject>& messages) {
   return list;
 }
 
+// The program's window titled "Zantovel" as the accessibility bus shows it.
+struct Window {
+  bool showing = false;
+  QString code;  // the pairing code it shows
+};
+
+QString nameOf(const AtSpi::Object& object) {
+  return AtSpi::property(object, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Name"))
+      .value_or(QVariant())
+      .toString();
+}
+
+Window windowOf(qint64 pid) {
+  Window found;
+  const QRegularExpression codeLine(QStringLiteral("\\AKoppelcode ([0-9]{6})\\z"));
+  for (const AtSpi::Object& application : AtSpi::children(AtSpi::desktop())) {
+    if (AtSpi::processOf(application.service) != pid) continue;
+    for (const AtSpi::Object& frame : AtSpi::children(application)) {
+      if (nameOf(frame) != QLatin1String("Zantovel")) continue;
+      found.showing = AtSpi::hasState(frame, AtSpi::showing);
+      std::vector<AtSpi::Object> todo = AtSpi::children(frame);
+      while (!todo.empty() && found.code.isEmpty()) {
+        const AtSpi::Object object = todo.back();
+        todo.pop_back();
+        found.code = codeLine.match(nameOf(object)).captured(1);
+        for (const AtSpi::Object& child : AtSpi::children(object)) todo.push_back(child);
+      }
+    }
+  }
+  return found;
+}
+
 // The real program with a system bus of its own, on which a fake bluetoothd of
 // the installed generation (one phone at a time when none is installed) plays
 // the adapter and the phones. A token is on file, as after an earlier pairing.
@@ -57,7 +102,10 @@ protected:
     ASSERT_FALSE(address.isEmpty());
     ASSERT_FALSE(session.isEmpty());
     panel_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(session, QStringLiteral("panel")));
-    ASSERT_TRUE(watcher_.publish(*panel_));
+    if (withPanel()) {
+      ASSERT_TRUE(watcher_.publish(*panel_));
+    }
+    accessible_ = accessibilityBus_.publish(*panel_);
     startDaemon(address);
     // logind, which tells of the wake after a sleep.
     login_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("login1")));
@@ -82,9 +130,13 @@ protected:
     env.insert(QStringLiteral("XDG_DATA_HOME"), home_.path() + QStringLiteral("/data"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.path() + QStringLiteral("/config"));
     beforeLaunch(env, session);
+    if (HasFatalFailure()) return;
     app_.setProcessEnvironment(env);
     launch();
   }
+
+  // Whether the desktop has a status area when the program starts.
+  virtual bool withPanel() const { return true; }
 
   // A fake bluetoothd of the installed generation (one phone at a time when
   // none is installed) in this process: its command line names no bluetoothd.
@@ -137,6 +189,23 @@ protected:
     }
   }
 
+  // The pairing code the status menu shows once the link is visible.
+  QString menuCode() {
+    auto status = menu();
+    if (!status) return {};
+    const StatusMenu::Entry shown = status->showing(QStringLiteral("Bereit über Bluetooth"));
+    if (shown.children.size() < 3) return {};
+    return QRegularExpression(QStringLiteral("\\AKoppelcode ([0-9]{6})\\z")).match(shown.children[2].label()).captured(1);
+  }
+
+  // A new phone pairs with `code`; true when it is told "paired".
+  bool pairs(const QString& code) {
+    const int p = phone();
+    fake_->send(p, {{QStringLiteral("t"), QStringLiteral("pair")}, {QStringLiteral("code"), code},
+                    {QStringLiteral("phone"), QStringLiteral("p1")}, {QStringLiteral("name"), QStringLiteral("Phone")}}, 1, 20);
+    return received(p, 1) && fake_->messages(p)[0].value(QLatin1String("t")).toString() == QLatin1String("paired");
+  }
+
   bool several() const { return BluezPeripheral::servesSeveral(BluezPeripheral::installedVersion()); }
 
   // A phone that connects to `daemon` and subscribes; whether phone p has
@@ -178,6 +247,8 @@ protected:
   std::unique_ptr<FakeBluetoothd> daemon_;
   std::unique_ptr<QDBusConnection> login_, panel_;
   StatusNotifierWatcher watcher_;
+  AccessibilityBusName accessibilityBus_;
+  bool accessible_ = false;
 };
 
 TEST_F(BluetoothEndToEnd, PublishesTheServiceAndAdvertisesTheDeviceName) {
@@ -667,4 +738,294 @@ TEST_F(SpectrumEndToEnd, ThePhoneGetsTheLevelsOfTheDefaultOutputAndTheVoiceChann
   EXPECT_FALSE(stored.contains("s3cret"));
 }
 
+// Started again while it runs, the program reaches the running one and ends:
+// one link, one pairing code.
+TEST_F(BluetoothEndToEnd, ASecondStartReachesTheFirstAndEnds) {
+  const QString code = menuCode();
+  ASSERT_FALSE(code.isEmpty());
+  const QString owner = fake_->applicationOwner();
+  QProcess second;
+  second.setProcessEnvironment(app_.processEnvironment());
+  startOffline(second, QStringLiteral(ZANTOVEL_BINARY));
+  ASSERT_TRUE(second.waitForFinished(30000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(second.readAllStandardOutput(), QByteArray("Zantovel is already running\n"));
+  EXPECT_EQ(fake_->registrations(), 1);
+  EXPECT_EQ(fake_->advertisements(), 1);
+  EXPECT_EQ(fake_->applicationOwner(), owner);
+  EXPECT_EQ(app_.state(), QProcess::Running);
+  EXPECT_TRUE(pairs(code));
+}
+
+// A desktop without a status area: the menu's contents come as a window.
+class BluetoothEndToEndWithoutPanel : public BluetoothEndToEnd {
+protected:
+  bool withPanel() const override { return false; }
+};
+
+TEST_F(BluetoothEndToEndWithoutPanel, AWindowShowsTheCodeUntilAStatusAreaAppears) {
+  if (!accessible_) GTEST_SKIP() << "needs the desktop's accessibility bus";
+  const qint64 pid = app_.processId();
+  Window window;
+  ASSERT_TRUE(spinUntil([&] {
+    window = windowOf(pid);
+    return window.showing && !window.code.isEmpty();
+  }, 60));
+  EXPECT_TRUE(watcher_.items().isEmpty());
+  EXPECT_TRUE(pairs(window.code));
+
+  // A second start finds the window's owner and leaves it showing.
+  QProcess second;
+  second.setProcessEnvironment(app_.processEnvironment());
+  startOffline(second, QStringLiteral(ZANTOVEL_BINARY));
+  ASSERT_TRUE(second.waitForFinished(30000));
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_TRUE(windowOf(pid).showing);
+
+  // A watcher without a panel is no status area yet.
+  watcher_.setHostRegistered(false);
+  ASSERT_TRUE(watcher_.publish(*panel_));
+  EXPECT_FALSE(spinUntil([&] { return !watcher_.items().isEmpty(); }, 3));
+  EXPECT_TRUE(windowOf(pid).showing);
+
+  // The panel comes: the item registers and the window goes.
+  watcher_.setHostRegistered(true);
+  ASSERT_TRUE(spinUntil([&] { return !watcher_.items().isEmpty(); }, 60));
+  EXPECT_TRUE(spinUntil([&] { return !windowOf(pid).showing; }, 60));
+
+  // It goes again: the window is back, with the code.
+  watcher_.setHostRegistered(false);
+  ASSERT_TRUE(spinUntil([&] {
+    window = windowOf(pid);
+    return window.showing && !window.code.isEmpty();
+  }, 60));
+  EXPECT_EQ(fake_->registrations(), 1);
+}
+
+// The desktop's icon theme (a KDE session naming it in kdeglobals) is the one
+// the program's pictures are drawn from; the fallback theme has the same icon
+// in another colour.
+class BluetoothEndToEndInTheDesktopTheme : public BluetoothEndToEnd {
+protected:
+  void beforeLaunch(QProcessEnvironment& env, const QString&) override {
+    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
+    env.insert(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
+    QDir().mkpath(home_.path() + QStringLiteral("/config"));
+    QFile globals(home_.path() + QStringLiteral("/config/kdeglobals"));
+    ASSERT_TRUE(globals.open(QIODevice::WriteOnly));
+    globals.write("[Icons]\nTheme=Zinnober\n");
+    globals.close();
+    for (const char* folder : {"icons/Zinnober/scalable/apps", "icons/hicolor/scalable/apps", "applications"})
+      QDir().mkpath(home_.path() + QStringLiteral("/data/") + QLatin1String(folder));
+    for (const char* file : {"icons/Zinnober/index.theme", "icons/Zinnober/scalable/apps/zinnober-app.svg",
+                             "icons/hicolor/index.theme", "icons/hicolor/scalable/apps/zinnober-app.svg",
+                             "applications/zinnober.desktop"})
+      ASSERT_TRUE(QFile::copy(QStringLiteral(ZANTOVEL_APP_FIXTURES "/") + QLatin1String(file),
+                              home_.path() + QStringLiteral("/data/") + QLatin1String(file)));
+    // The program is on the phone's list of buttons.
+    QFile programs(home_.path() + QStringLiteral("/data/Zantovel/programs.json"));
+    ASSERT_TRUE(programs.open(QIODevice::WriteOnly));
+    programs.write(QJsonDocument(QJsonObject{{QStringLiteral("enabled"), QJsonArray{program()}}}).toJson());
+  }
+
+  QString program() const { return home_.path() + QStringLiteral("/data/applications/zinnober.desktop"); }
+};
+
+TEST_F(BluetoothEndToEndInTheDesktopTheme, AProgramsPictureComesFromTheDesktopsIconTheme) {
+  const int p = phone();
+  fake_->send(p, hello(kToken), 1);
+  ASSERT_TRUE(received(p, 1));
+  // Its own buttons bring the program delivery.
+  fake_->send(p, {{QStringLiteral("t"), QStringLiteral("buttons")}, {QStringLiteral("items"), QJsonArray()},
+                  {QStringLiteral("phone"), QStringLiteral("p1")}}, 2);
+  QString picture;
+  ASSERT_TRUE(spinUntil([&] {
+    for (const QJsonObject& message : fake_->messages(p)) {
+      if (message.value(QLatin1String("t")).toString() != QLatin1String("programs")) continue;
+      for (const QJsonValue item : message.value(QLatin1String("items")).toArray())
+        if (item.toObject().contains(QLatin1String("icon"))) picture = item.toObject().value(QLatin1String("icon")).toString();
+    }
+    return !picture.isEmpty();
+  }, 60)) << [&] {  // what deliveries the phone got
+    std::string all;
+    for (const QJsonObject& m : fake_->messages(p))
+      if (m.value(QLatin1String("t")).toString() == QLatin1String("programs")) all += QJsonDocument(m).toJson().left(600).toStdString();
+    return all;
+  }();
+  const QImage image = QImage::fromData(QByteArray::fromBase64(picture.toLatin1()), "JPEG");
+  ASSERT_FALSE(image.isNull());
+  const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
+  EXPECT_GT(middle.red(), 180) << middle.name().toStdString();
+  EXPECT_LT(middle.blue(), 80) << middle.name().toStdString();
+}
+
+// The widget window of the real program, used with the keyboard and the pointer
+// of this program's own X server. Without a window manager it opens centred on
+// the 1280 × 1024 screen at (150, 162).
+class WidgetWindowEndToEnd : public BluetoothEndToEnd {
+protected:
+  static constexpr QPoint kWindow{150, 162};
+  // The search field, and the first box of a search that shows a single kind
+  // (its group header above it).
+  static constexpr QPoint kSearch = kWindow + QPoint(200, 86);
+  static constexpr QPoint kFirstBox = kWindow + QPoint(28, 154);
+
+  static void type(const QString& text) {
+    for (const QChar c : text) {
+      const bool upper = c.isUpper();
+      const auto code = KeyTable::code(c == QLatin1Char(' ') ? QStringLiteral("space") : QString(c.toLower()));
+      ASSERT_TRUE(code) << int(c.unicode());
+      ASSERT_TRUE(Keyboard::system().tap(*code, upper ? unsigned(Keyboard::shift) : 0u));
+    }
+  }
+  static void click(QPoint at) {
+    Mouse::system().warp(at);
+    spinUntil([] { return false; }, 0.2);
+    Mouse::system().button(Mouse::Button::left, true);
+    Mouse::system().button(Mouse::Button::left, false);
+  }
+  // Clears the search field and types `text` into it; the list follows.
+  static void search(const QString& text) {
+    click(kSearch);
+    spinUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(Keyboard::system().tap(*KeyTable::code(QStringLiteral("a")), Keyboard::command));
+    type(text);
+    // The program's windows cannot be watched from here: give it a moment.
+    spinUntil([] { return false; }, 1);
+  }
+
+  QByteArray data(const QString& name) const {
+    QFile file(home_.path() + QStringLiteral("/data/Zantovel/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+  // Whether the phone heard a "widgets" message that lists `id`.
+  bool heardWidget(int p, const QString& id) {
+    return spinUntil([&] {
+      for (const QJsonObject& message : fake_->messages(p)) {
+        if (message.value(QLatin1String("t")).toString() != QLatin1String("widgets")) continue;
+        for (const QJsonValue item : message.value(QLatin1String("items")).toArray())
+          if (item.toObject().value(QLatin1String("id")).toString() == id) return true;
+      }
+      return false;
+    }, 30);
+  }
+};
+
+TEST_F(WidgetWindowEndToEnd, TicksReachThePhoneAndTheSetupIsStored) {
+  const int p = phone();
+  fake_->send(p, hello(kToken), 1);
+  ASSERT_TRUE(received(p, 1));
+  auto status = menu();
+  ASSERT_TRUE(status);
+  const StatusMenu::Entry shown = status->showing(QStringLiteral("Verbunden mit Phone"));
+  const StatusMenu::Entry* entry = shown.find(QStringLiteral("Widgets"));
+  ASSERT_TRUE(entry);
+  // The window is built by this first showing and takes the keyboard.
+  status->click(entry->id);
+  ASSERT_TRUE(spinUntil([&] { return XFocus::processId() == app_.processId(); }, 60));
+  spinUntil([] { return false; }, 1);
+
+  search(QStringLiteral("calendar"));
+  click(kFirstBox);
+  EXPECT_TRUE(heardWidget(p, QStringLiteral("calendar")));
+  EXPECT_TRUE(spinUntil([&] { return data(QStringLiteral("widgets.txt")).contains("\ncalendar "); }, 30));
+
+  // The weather asks for its place first, in a dialog that takes the keyboard.
+  search(QStringLiteral("weather"));
+  click(kFirstBox);
+  spinUntil([] { return false; }, 3);
+  type(QStringLiteral("Berlin"));
+  ASSERT_TRUE(Keyboard::system().tap(*KeyTable::code(QStringLiteral("return")), 0));
+  EXPECT_TRUE(spinUntil([&] {
+    return QJsonDocument::fromJson(data(QStringLiteral("sources.json"))).object().value(QLatin1String("place")) ==
+           QLatin1String("Berlin");
+  }, 30));
+  EXPECT_TRUE(heardWidget(p, QStringLiteral("weather")));
+}
+
 }  // namespace
+
+
+namespace {
+
+// The first object below `root` (depth first) with this name that offers
+// `interface` (any, when empty).
+std::optional<AtSpi::Object> findAccessible(const AtSpi::Object& root, const QString& name,
+                                            const QString& interface = {}, int depth = 0) {
+  if (depth > 12) return std::nullopt;
+  for (const AtSpi::Object& child : AtSpi::children(root)) {
+    const auto childName = AtSpi::property(child, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Name"));
+    if (childName && childName->toString() == name && (interface.isEmpty() || AtSpi::hasInterface(child, interface)))
+      return child;
+    if (const auto below = findAccessible(child, name, interface, depth + 1)) return below;
+  }
+  return std::nullopt;
+}
+
+// The root of a process's accessible tree, found by its connection to the
+// accessibility bus.
+std::optional<AtSpi::Object> applicationOf(long pid) {
+  const auto names = AtSpi::call({QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus")},
+                                 QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListNames"));
+  if (!names || names->arguments().isEmpty()) return std::nullopt;
+  for (const QString& service : names->arguments().constFirst().toStringList()) {
+    if (service.startsWith(QLatin1Char(':')) && AtSpi::processOf(service) == pid)
+      return AtSpi::Object{service, QStringLiteral("/org/a11y/atspi/accessible/root")};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// The menu opens the program-assignment window of the running program, which
+// reads the phone's name literally and hides on "OK" and on the close
+// request, leaving the process running; the menu shows it again.
+TEST_F(BluetoothEndToEnd, TheMenuOpensTheProgramWindowWhichHidesAndComesBack) {
+  ASSERT_TRUE(accessible_) << "needs the accessibility bus";
+  const int p = phone();
+  QJsonObject greeting = hello(kToken);
+  greeting.insert(QStringLiteral("name"), QStringLiteral("<b>Pixel</b> & Co"));
+  fake_->send(p, greeting, 1);
+  ASSERT_TRUE(received(p, 1));
+
+  auto status = menu();
+  ASSERT_TRUE(status);
+  const long pid = long(app_.processId());
+  const auto shown = [&] {
+    for (const XWindows::Window& w : XWindows::ofProcess(pid)) {
+      if (w.title == QLatin1String("Programme zuordnen") && w.viewable) return std::optional(w);
+    }
+    return std::optional<XWindows::Window>();
+  };
+  // Every report rebuilds the menu with new entries, so a click may miss.
+  const auto open = [&] {
+    for (int attempt = 0; attempt < 30; ++attempt) {
+      const StatusMenu::Entry entries = status->layout();
+      if (const StatusMenu::Entry* entry = entries.find(QStringLiteral("Programme zuordnen"))) status->click(entry->id);
+      if (spinUntil([&] { return shown().has_value(); }, 2)) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(open());
+  EXPECT_EQ(shown()->size, QSize(980, 700));
+
+  std::optional<AtSpi::Object> application;
+  ASSERT_TRUE(spinUntil([&] { return (application = applicationOf(pid)).has_value(); }, 30));
+  const QString note = QStringLiteral("Buttons für <b>Pixel</b> & Co. Ein anderer Rechner behält seine eigene Auswahl.");
+  EXPECT_TRUE(spinUntil([&] { return findAccessible(*application, note).has_value(); }, 30));
+  const auto ok = findAccessible(*application, QStringLiteral("OK"), QStringLiteral("org.a11y.atspi.Action"));
+  ASSERT_TRUE(ok);
+  ASSERT_TRUE(AtSpi::call(*ok, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"), {0}));
+  EXPECT_TRUE(spinUntil([&] { return !shown(); }, 20));
+  EXPECT_EQ(app_.state(), QProcess::Running);
+
+  ASSERT_TRUE(open());
+  ASSERT_TRUE(XWindows::close(shown()->id));
+  EXPECT_TRUE(spinUntil([&] { return !shown(); }, 20));
+  EXPECT_EQ(app_.state(), QProcess::Running);
+  ASSERT_TRUE(open());
+}
+

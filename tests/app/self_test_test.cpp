@@ -1,4 +1,5 @@
 #include "app/self_test.h"
+#include "tests/fakes/test_bus.h"
 #include "tests/support/offline.h"
 
 #include <QProcess>
@@ -69,6 +70,28 @@ TEST(SelfTestBinary, PrintsOkWithoutDisplayOrBus) {
   }
 }
 
+// Without a display there is nothing to show: one line says why.
+TEST(ApplicationBinary, WithoutAGraphicalSessionSaysSoAndEnds) {
+  QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) bare.remove(QString::fromLatin1(name));
+  const Outcome run = runBinary({}, bare);
+  EXPECT_EQ(run.out, QByteArray());
+  EXPECT_EQ(run.err, QByteArray("Zantovel needs a graphical session: DISPLAY is not set\n"));
+  EXPECT_EQ(run.status, 1);
+}
+
+// A display that cannot be reached ends the program through Qt's fatal
+// message, which the silent message handler lets through.
+TEST(ApplicationBinary, QtsFatalMessageReachesTheUser) {
+  QProcessEnvironment bogus = QProcessEnvironment::systemEnvironment();
+  bogus.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  bogus.insert(QStringLiteral("DISPLAY"), QStringLiteral(":4711"));
+  bogus.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  const Outcome run = runBinary({}, bogus);
+  EXPECT_NE(run.status, 0);
+  EXPECT_TRUE(run.err.contains("platform plugin")) << run.err.toStdString();
+}
+
 }  // namespace
 
 namespace {
@@ -78,7 +101,13 @@ namespace {
 TEST(ApplicationBinary, RunsItsEventLoopSilently) {
   if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs the test desktop";
   if (!offlineAvailable()) GTEST_SKIP() << "needs a network namespace of its own";
+  // A session bus of its own: the running program owns its name there.
+  const TestBus bus;
+  ASSERT_FALSE(bus.address().isEmpty());
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
   QProcess process;
+  process.setProcessEnvironment(env);
   startOffline(process, QStringLiteral(ZANTOVEL_BINARY));
   ASSERT_TRUE(process.waitForStarted(10000));
   EXPECT_FALSE(process.waitForFinished(1500));

@@ -174,6 +174,32 @@ TEST_F(StatusItem, ANewCodeReplacesTheShownOne) {
   EXPECT_TRUE(codeLine.match(renewed.children[2].label()).hasMatch());
 }
 
+// A panel that opens the menu and never says that it closed still sees each
+// new code at once, on the very entries it read.
+TEST_F(StatusItem, AMenuLeftOpenShowsEveryNewCode) {
+  launch();
+  layoutShowing(QStringLiteral("Bluetooth wird gestartet"));
+  menu_->aboutToShow(0);
+  Entry menu = layout();
+  const Entry* renew = menu.find(QStringLiteral("Code erneuern"));
+  ASSERT_NE(renew, nullptr);
+  const int renewId = renew->id, codeId = menu.children.at(2).id;
+  QString shown = menu.children.at(2).label();
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    click(renewId);
+    ASSERT_TRUE(spinUntil([&] {
+      menu = layout();
+      return menu.children.size() == 12 && menu.children[2].label() != shown;
+    }, 60));
+    EXPECT_EQ(menu.children[2].id, codeId);
+    ASSERT_NE(menu.find(QStringLiteral("Code erneuern")), nullptr);
+    EXPECT_EQ(menu.find(QStringLiteral("Code erneuern"))->id, renewId);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\AKoppelcode [0-9]{6}\\z")).match(menu.children[2].label()).hasMatch());
+    shown = menu.children[2].label();
+  }
+}
+
 TEST_F(StatusItem, ChoosingALanguageRebuildsTheMenu) {
   launch();
   const Entry menu = layoutShowing(QStringLiteral("Bluetooth wird gestartet"));

@@ -17,3 +17,10 @@ void StatusNotifierWatcher::RegisterStatusNotifierItem(const QString& service) {
 }
 
 void StatusNotifierWatcher::RegisterStatusNotifierHost(const QString&) {}
+
+void StatusNotifierWatcher::setHostRegistered(bool host) {
+  if (host == host_) return;
+  host_ = host;
+  if (host) emit StatusNotifierHostRegistered();
+  else emit StatusNotifierHostUnregistered();
+}

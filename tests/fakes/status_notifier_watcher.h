@@ -7,7 +7,8 @@
 
 
 // A stand-in for the desktop's StatusNotifierWatcher on a bus of the test's
-// own: it says a host is present and records the items that register.
+// own: it says whether a host (a panel showing the items) is present, and
+// records the items that register.
 class StatusNotifierWatcher final : public QObject, protected QDBusContext {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
@@ -19,7 +20,9 @@ public:
   // False when the watcher's name cannot be had on `bus`.
   bool publish(QDBusConnection bus);
 
-  bool hostRegistered() const { return true; }
+  bool hostRegistered() const { return host_; }
+  // The panel comes or goes; the watcher announces it.
+  void setHostRegistered(bool host);
   int protocolVersion() const { return 0; }
   // Each as "bus name" or "bus name/object path".
   QStringList items() const { return items_; }
@@ -30,7 +33,10 @@ public slots:
 
 signals:
   void StatusNotifierItemRegistered(const QString& service);
+  void StatusNotifierHostRegistered();
+  void StatusNotifierHostUnregistered();
 
 private:
   QStringList items_;
+  bool host_ = true;
 };

@@ -2,7 +2,12 @@
 #include "platform/host_names.h"
 #include "platform/login_item.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <optional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +42,60 @@ TEST(LoginItem, RegistersOnceInTheAutostartFolder) {
   EXPECT_EQ(Files::read(LoginItem::entryPath()), LoginItem::entry(QStringLiteral("/usr/bin/zantovel")));
   if (saved.isNull()) qunsetenv("XDG_CONFIG_HOME");
   else qputenv("XDG_CONFIG_HOME", saved);
+}
+
+// Configuration and data folders of their own while it lives.
+struct Folders {
+  QTemporaryDir config, data;
+  const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME"), savedData = qgetenv("XDG_DATA_HOME");
+  Folders() {
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+  }
+  ~Folders() {
+    for (const auto& [name, value] : {std::pair{"XDG_CONFIG_HOME", savedConfig}, std::pair{"XDG_DATA_HOME", savedData}}) {
+      if (value.isNull()) qunsetenv(name);
+      else qputenv(name, value);
+    }
+  }
+};
+
+// The user's "off" holds: an entry removed or hidden after the first start is
+// never written again.
+TEST(LoginItem, WritesTheEntryOnlyOnce) {
+  struct Case {
+    const char* name;
+    std::optional<QByteArray> before;  // the entry as the user left it before the second start
+  };
+  const QByteArray hidden = "[Desktop Entry]\nType=Application\nName=Zantovel\nExec=/usr/bin/zantovel\nHidden=true\n";
+  const Case cases[] = {{"removed", std::nullopt}, {"hidden", hidden}};
+  const QString program = QStringLiteral("/usr/bin/zantovel");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Folders folders;
+
+    EXPECT_TRUE(LoginItem::registerOnce(program));
+    EXPECT_EQ(Files::read(LoginItem::entryPath()), LoginItem::entry(program));
+    EXPECT_TRUE(QFile::exists(folders.data.path() + QStringLiteral("/Zantovel/autostart-written")));
+    if (c.before) ASSERT_TRUE(Files::writePlain(LoginItem::entryPath(), *c.before));
+    else ASSERT_TRUE(QFile::remove(LoginItem::entryPath()));
+    for (int start = 0; start < 2; ++start) EXPECT_FALSE(LoginItem::registerOnce(program));
+    EXPECT_EQ(Files::read(LoginItem::entryPath()), c.before);
+  }
+}
+
+// An entry that was there before the note existed (an earlier version wrote
+// it, or the user made it) is the user's and stays unchanged.
+TEST(LoginItem, AnEntryFoundOnTheFirstStartIsLeftAlone) {
+  const Folders folders;
+  QDir().mkpath(folders.config.path() + QStringLiteral("/autostart"));
+  const QByteArray own = "[Desktop Entry]\nType=Application\nName=Zantovel\nExec=/usr/bin/zantovel\nHidden=true\n";
+  ASSERT_TRUE(Files::writePlain(LoginItem::entryPath(), own));
+  EXPECT_FALSE(LoginItem::registerOnce(QStringLiteral("/usr/bin/zantovel")));
+  EXPECT_EQ(Files::read(LoginItem::entryPath()), own);
+  ASSERT_TRUE(QFile::remove(LoginItem::entryPath()));
+  EXPECT_FALSE(LoginItem::registerOnce(QStringLiteral("/usr/bin/zantovel")));
+  EXPECT_FALSE(LoginItem::registered());
 }
 
 TEST(HostNames, PrettyNameFromMachineInfo) {

@@ -1,0 +1,84 @@
+#include "app/status_window.h"
+
+#include "language/language_menu.h"
+
+#include <QFrame>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+using Kind = StatusEntry::Kind;
+
+}  // namespace
+
+StatusWindow::StatusWindow(StatusTargets targets, QWidget* parent)
+    : QWidget(parent), targets_(std::move(targets)), column_(new QVBoxLayout(this)) {
+  setWindowTitle(QStringLiteral("Zantovel"));
+  column_->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QWidget* StatusWindow::make(const StatusEntry& entry) {
+  switch (entry.kind) {
+    case Kind::label: {
+      auto* line = new QLabel(this);
+      line->setTextFormat(Qt::PlainText);
+      return line;
+    }
+    case Kind::separator: {
+      auto* rule = new QFrame(this);
+      rule->setFrameShape(QFrame::HLine);
+      rule->setFrameShadow(QFrame::Sunken);
+      return rule;
+    }
+    case Kind::languages: {
+      auto* button = new QPushButton(this);
+      button->setMenu(languageMenu(targets_.receiver, targets_.choose, button));
+      return button;
+    }
+    case Kind::action:
+      break;
+  }
+  auto* button = new QPushButton(this);
+  connect(button, &QPushButton::clicked, targets_.receiver, [run = targets_.run, a = entry.action] { run(a); });
+  return button;
+}
+
+void StatusWindow::change(QWidget* widget, const StatusEntry& entry) {
+  if (auto* line = qobject_cast<QLabel*>(widget)) {
+    if (line->text() != entry.text) line->setText(entry.text);
+  } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+    // A button's text marks mnemonics with "&", as a menu's does.
+    const QString text = StatusEntries::menuText(entry.text);
+    if (button->text() != text) button->setText(text);
+    if (entry.kind == Kind::languages) refreshLanguageMenu(button->menu());
+    if (entry.action == StatusEntry::Action::quit) button->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  }
+  if (widget->isEnabled() != entry.enabled) widget->setEnabled(entry.enabled);
+}
+
+void StatusWindow::showEntries(const std::vector<StatusEntry>& entries) {
+  std::vector<Kind> kinds;
+  for (const StatusEntry& entry : entries) kinds.push_back(entry.kind);
+  if (kinds != kinds_) {
+    for (QWidget* old : widgets_) {
+      column_->removeWidget(old);
+      old->hide();
+      old->deleteLater();
+    }
+    widgets_.clear();
+    for (const StatusEntry& entry : entries) {
+      widgets_.push_back(make(entry));
+      column_->addWidget(widgets_.back());
+    }
+    kinds_ = kinds;
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) change(widgets_[i], entries[i]);
+}
+
+QWidget* StatusWindow::widgetAt(std::size_t index) const {
+  return index < widgets_.size() ? widgets_[index] : nullptr;
+}

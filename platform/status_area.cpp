@@ -1,0 +1,81 @@
+#include "platform/status_area.h"
+
+#include "platform/x_display.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+
+#include <X11/Xlib.h>
+
+namespace {
+
+const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+// The first answer decides what start-up shows; later ones only switch.
+constexpr int kFirstAnswerMs = 1500;
+// An XEmbed tray tells nobody when it appears; it is looked for this often.
+constexpr int kTrayPollMs = 2000;
+
+QDBusMessage hostQuestion() {
+  QDBusMessage call = QDBusMessage::createMethodCall(kWatcher, kWatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                     QStringLiteral("Get"));
+  call << kWatcher << QStringLiteral("IsStatusNotifierHostRegistered");
+  return call;
+}
+
+bool hostAnswer(const QDBusMessage& reply) {
+  return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+         qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool();
+}
+
+}  // namespace
+
+StatusArea::StatusArea(std::function<void(bool)> onChange, QObject* parent)
+    : QObject(parent), onChange_(std::move(onChange)) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (bus.isConnected()) {
+    auto* watch = new QDBusServiceWatcher(kWatcher, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watch, &QDBusServiceWatcher::serviceOwnerChanged, this, &StatusArea::hostChanged);
+    for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
+      bus.connect(kWatcher, kWatcherPath, kWatcher, QString::fromLatin1(signal), this, SLOT(hostChanged()));
+    host_ = hostAnswer(bus.call(hostQuestion(), QDBus::Block, kFirstAnswerMs));
+  }
+  lookForTray();
+  trayPoll_.setInterval(kTrayPollMs);
+  connect(&trayPoll_, &QTimer::timeout, this, &StatusArea::lookForTray);
+  trayPoll_.start();
+}
+
+void StatusArea::hostChanged() { askWatcher(); }
+
+void StatusArea::askWatcher() {
+  auto* pending = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(hostQuestion()), this);
+  connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+    call->deleteLater();
+    setHost(hostAnswer(call->reply()));
+  });
+}
+
+void StatusArea::setHost(bool host) {
+  const bool before = present();
+  host_ = host;
+  report(before);
+}
+
+void StatusArea::lookForTray() {
+  const bool before = present();
+  bool owned = false;
+  XDisplay::with([&](Display* display) {
+    const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(DefaultScreen(display));
+    owned = XGetSelectionOwner(display, XInternAtom(display, name.constData(), False)) != None;
+  });
+  tray_ = owned;
+  report(before);
+}
+
+void StatusArea::report(bool before) {
+  if (present() != before && onChange_) onChange_(present());
+}

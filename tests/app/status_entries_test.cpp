@@ -1,0 +1,186 @@
+#include "app/status_entries.h"
+#include "app/status_window.h"
+#include "tests/language/language_fixture.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Action = StatusEntry::Action;
+
+// One line as the user sees it, read back from a menu item or a widget; the
+// action is what activating it ran.
+struct Shown {
+  QString kind;  // "line", "rule" or "submenu"
+  QString text;
+  bool enabled = false;
+  Action ran = Action::none;
+  std::vector<std::pair<QString, bool>> choices;  // the submenu's entries and marks
+  bool operator==(const Shown&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Shown& s) {
+  return out << s.kind.toStdString() << " '" << s.text.toStdString() << "' " << s.enabled << ' ' << int(s.ran);
+}
+
+Shown line(const QString& text, bool enabled, Action ran = Action::none) {
+  return {QStringLiteral("line"), text, enabled, ran, {}};
+}
+Shown rule(bool enabled) { return {QStringLiteral("rule"), QString(), enabled, Action::none, {}}; }
+
+QString unmarked(QString text) { return text.replace(QStringLiteral("&&"), QStringLiteral("&")); }
+
+std::vector<std::pair<QString, bool>> choices(const QMenu* menu) {
+  std::vector<std::pair<QString, bool>> list;
+  for (const QAction* entry : menu->actions()) list.emplace_back(entry->text(), entry->isChecked());
+  return list;
+}
+
+class StatusEntriesTest : public LanguageFixture {
+protected:
+  StatusTargets targets() {
+    return {&receiver_, [this](Action a) { ran_.push_back(a); }, [this](QAction* sender) { chosen_.push_back(sender->data()); }};
+  }
+
+  Action last() {
+    const Action a = ran_.empty() ? Action::none : ran_.back();
+    ran_.clear();
+    return a;
+  }
+
+  std::vector<Shown> read(QMenu* menu) {
+    std::vector<Shown> lines;
+    for (QAction* item : menu->actions()) {
+      if (item->isSeparator()) lines.push_back(rule(item->isEnabled()));
+      else if (item->menu())
+        lines.push_back({QStringLiteral("submenu"), item->menu()->title(), item->isEnabled(), Action::none, choices(item->menu())});
+      else {
+        item->trigger();
+        lines.push_back(line(unmarked(item->text()), item->isEnabled(), last()));
+      }
+    }
+    return lines;
+  }
+
+  std::vector<Shown> read(const StatusWindow& window, std::size_t count) {
+    std::vector<Shown> lines;
+    for (std::size_t i = 0; i < count; ++i) {
+      QWidget* widget = window.widgetAt(i);
+      if (auto* label = qobject_cast<QLabel*>(widget)) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        lines.push_back(line(label->text(), label->isEnabled()));
+      } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        if (button->menu()) {
+          lines.push_back({QStringLiteral("submenu"), unmarked(button->text()), button->isEnabled(), Action::none,
+                           choices(button->menu())});
+        } else {
+          button->click();
+          lines.push_back(line(unmarked(button->text()), button->isEnabled(), last()));
+        }
+      } else if (widget) {
+        lines.push_back(rule(widget->isEnabled()));
+      }
+    }
+    EXPECT_EQ(window.widgetAt(count), nullptr);
+    return lines;
+  }
+
+  QObject receiver_;
+  std::vector<Action> ran_;
+  std::vector<QVariant> chosen_;
+};
+
+// The window and the menu are made from one list: for every state of the
+// link, in either language, both show the same lines, and keep doing so when
+// they change in place.
+TEST_F(StatusEntriesTest, TheWindowAndTheMenuShowTheSame) {
+  struct Case {
+    QByteArray language;
+    StatusFields fields;
+    QString status, code;
+  };
+  const Case cases[] = {
+      {"de", {"------", 0, "", false}, "Bluetooth wird gestartet", "Koppelcode ------"},
+      {"de", {"123456", 0, "", true}, "Bereit über Bluetooth", "Koppelcode 123456"},
+      {"de", {"123456", 1, "", true}, "Verbunden", "Koppelcode 123456"},
+      {"de", {"654321", 2, "Anna & <b>Bo</b> %@", false}, "Verbunden mit Anna & <b>Bo</b> %@", "Koppelcode 654321"},
+      {"en", {"654321", 0, "Anna", false}, "Starting Bluetooth", "Pairing code 654321"},
+      {"system", {"000111", 0, "Anna", true}, "Bereit über Bluetooth", "Koppelcode 000111"},
+  };
+  QMenu changing;
+  StatusWindow window(targets());
+  bool first = true;
+  std::vector<QAction*> items;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status.toStdString());
+    store(c.language);
+    const std::vector<StatusEntry> entries = StatusEntries::build(c.fields);
+    ASSERT_EQ(entries.size(), 12u);
+    EXPECT_EQ(entries[0].text, c.status);
+    EXPECT_EQ(entries[2].text, c.code);
+
+    QMenu fresh;
+    StatusEntries::fill(&fresh, entries, targets());
+    if (first) StatusEntries::fill(&changing, entries, targets());
+    else ASSERT_TRUE(StatusEntries::update(&changing, entries));
+    window.showEntries(entries);
+    const std::vector<Shown> menu = read(&fresh);
+    EXPECT_EQ(read(&changing), menu);
+    EXPECT_EQ(read(window, entries.size()), menu);
+
+    ASSERT_EQ(menu.size(), 12u);
+    EXPECT_EQ(menu[0], line(c.status, false));
+    EXPECT_EQ(menu[1].kind, QStringLiteral("rule"));
+    EXPECT_EQ(menu[2], line(c.code, false));
+    std::vector<Action> actions;
+    for (const Shown& s : menu) actions.push_back(s.ran);
+    EXPECT_EQ(actions, (std::vector<Action>{Action::none, Action::none, Action::none, Action::renew, Action::forget,
+                                            Action::assignPrograms, Action::showWidgets, Action::none, Action::access,
+                                            Action::none, Action::support, Action::quit}));
+    EXPECT_EQ(menu[9].choices.size(), 14u);
+    const QString mark = QString::fromUtf8(c.language);
+    for (std::size_t i = 0; i < Tongue::choices().size(); ++i)
+      EXPECT_EQ(menu[9].choices[i].second, Tongue::choices()[i].id == mark) << i;
+
+    // Changed in place: the panel keeps the very items it was given.
+    const QList<QAction*> list = changing.actions();
+    const std::vector<QAction*> now(list.begin(), list.end());
+    if (!first) {
+      EXPECT_EQ(now, items);
+    }
+    items = now;
+    first = false;
+  }
+}
+
+TEST_F(StatusEntriesTest, AMenuOfOtherKindsIsNotChangedInPlace) {
+  std::vector<StatusEntry> entries = StatusEntries::build({"123456", 0, "", false});
+  QMenu menu;
+  StatusEntries::fill(&menu, entries, targets());
+  entries.pop_back();
+  EXPECT_FALSE(StatusEntries::update(&menu, entries));
+  EXPECT_EQ(menu.actions().size(), 12);
+  QMenu empty;
+  EXPECT_FALSE(StatusEntries::update(&empty, entries));
+}
+
+TEST_F(StatusEntriesTest, TheWindowsLanguageChoiceHandsOverTheChosenEntry) {
+  StatusWindow window(targets());
+  window.showEntries(StatusEntries::build({"123456", 0, "", false}));
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Zantovel"));
+  auto* button = qobject_cast<QPushButton*>(window.widgetAt(9));
+  ASSERT_TRUE(button && button->menu());
+  for (QAction* entry : button->menu()->actions())
+    if (entry->data().toString() == QLatin1String("en")) entry->trigger();
+  EXPECT_EQ(chosen_, std::vector<QVariant>{QVariant(QStringLiteral("en"))});
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+#include "windows/program_window.h"
+
+#include "platform/dock.h"
+#include "typing/desk_macro.h"
+#include "windows/assign_root.h"
+#include "windows/board_geometry.h"
+#include "windows/macro_bar.h"
+#include "windows/preview_board.h"
+#include "windows/program_list.h"
+
+#include "tests/support/private_display.h"
+#include "tests/support/spin.h"
+#include "tests/windows/window_fixture.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+PrivateDisplay display;
+
+class ProgramWindowTest : public WindowFixture {
+protected:
+  void SetUp() override {
+    WindowFixture::SetUp();
+    window = std::make_unique<ProgramWindow>(map);
+    window->onAssign = [this] { ++assigned; };
+  }
+  void TearDown() override {
+    window.reset();
+    WindowFixture::TearDown();
+  }
+
+  int row(const QString& name) const { return window->programs()->row(app(name)); }
+  bool ticked(const QString& name) const {
+    return window->programs()->index(row(name)).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+  }
+  void clickRow(const QString& name) {
+    QListView* table = window->table();
+    const QModelIndex index = window->programs()->index(row(name));
+    table->scrollTo(index);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(index).center());
+  }
+  QStringList cards() const {
+    QStringList ids;
+    for (const auto& item : window->board()->items()) ids << item.id;
+    return ids;
+  }
+  // Clicks the close badge of a card, turning to its page first.
+  void closeCard(const QString& id) {
+    PreviewBoard* board = window->board();
+    board->reveal(id);
+    const int index = int(cards().indexOf(id));
+    const int per = BoardGeometry::perPage(board->columns(), board->rows());
+    const QRectF badge = BoardGeometry::closeArea(board->slotRect(index - board->page() * per));
+    QTest::mouseClick(board, Qt::LeftButton, {}, badge.center().toPoint());
+  }
+  QString noPhone() const { return QStringLiteral("Verbinde das Handy. Die Haken gelten für dieses Smartphone."); }
+
+  std::unique_ptr<ProgramWindow> window;
+  int assigned = 0;
+};
+
+TEST_F(ProgramWindowTest, TheNoteAndTheListsFollowThePhones) {
+  window->show();
+  EXPECT_EQ(window->note()->text(), noPhone());
+  EXPECT_EQ(window->note()->textFormat(), Qt::PlainText);
+  // A phone's name is shown as it stands, never as markup.
+  map->seen(QStringLiteral("P1"), QStringLiteral("<b>Pixel</b> & Co"));
+  const QString first =
+      QStringLiteral("Buttons für <b>Pixel</b> & Co. Ein anderer Rechner behält seine eigene Auswahl.");
+  ASSERT_TRUE(spinUntil([&] { return window->note()->text() == first; }));
+  clickRow("alpha");
+  EXPECT_TRUE(ticked("alpha"));
+
+  // A second phone brings its own, empty, selection.
+  map->seen(QStringLiteral("P2"), QStringLiteral("Ben"));
+  ASSERT_TRUE(spinUntil([&] { return window->note()->text().contains("Ben"); }));
+  EXPECT_FALSE(ticked("alpha"));
+  EXPECT_TRUE(cards().isEmpty());
+  EXPECT_FALSE(window->emptyRight()->isHidden());
+
+  // Only macros differ: the preview and the macro bar follow.
+  map->setEnabled(DeskMacro(DeskMacro::mute).id(), true);
+  map->seen(QStringLiteral("P2"), QStringLiteral("Ben"));
+  ASSERT_TRUE(spinUntil([&] { return cards() == QStringList{DeskMacro(DeskMacro::mute).id()}; }));
+  for (const auto& [macro, button] : window->macroBar()->buttons()) {
+    EXPECT_EQ(button->isChecked(), macro.kind() == DeskMacro::mute);
+  }
+
+  map->seen(QStringLiteral("P1"), QStringLiteral("Anna"));
+  ASSERT_TRUE(spinUntil([&] { return cards() == QStringList{app("alpha")}; }));
+  EXPECT_TRUE(ticked("alpha"));
+  EXPECT_EQ(window->countLabel()->text(), "1");
+  EXPECT_EQ(assigned, 1);
+}
+
+TEST_F(ProgramWindowTest, TickingTurnsThePageClosingUnticksAndKeepsTheScroll) {
+  addPrograms(30);
+  for (const DeskMacro& macro : DeskMacro::allCases()) map->setEnabled(macro.id(), true);
+  map->setEnabled(app("beta"), true);
+  window->show();
+  EXPECT_EQ(cards().size(), 9);
+  EXPECT_EQ(window->board()->page(), 0);
+
+  clickRow("Extra 30");
+  EXPECT_EQ(assigned, 1);
+  EXPECT_TRUE(map->isEnabled(app("Extra 30")));
+  EXPECT_EQ(cards().size(), 10);
+  EXPECT_EQ(window->board()->page(), 1);  // the page of the new card
+  window->board()->reveal(app("beta"));
+  clickRow("beta");  // unticking leaves the page alone
+  EXPECT_FALSE(map->isEnabled(app("beta")));
+  EXPECT_EQ(window->board()->page(), 1);
+
+  // The table stays where it was scrolled to when a card is closed.
+  QScrollBar* scroll = window->table()->verticalScrollBar();
+  ASSERT_GT(scroll->maximum(), 0);
+  scroll->setValue(scroll->maximum());
+  const int place = scroll->value();
+  closeCard(app("Extra 30"));
+  EXPECT_FALSE(map->isEnabled(app("Extra 30")));
+  EXPECT_FALSE(ticked("Extra 30"));
+  EXPECT_EQ(scroll->value(), place);
+  const QString mute = DeskMacro(DeskMacro::mute).id();
+  closeCard(mute);
+  EXPECT_FALSE(map->isEnabled(mute));
+  for (const auto& [macro, button] : window->macroBar()->buttons()) {
+    EXPECT_EQ(button->isChecked(), macro.id() != mute);
+  }
+  EXPECT_EQ(assigned, 4);
+
+  // The macro bar ticks too.
+  QTest::mouseClick(window->macroBar()->buttons()[2].second, Qt::LeftButton);
+  EXPECT_TRUE(map->isEnabled(mute));
+  EXPECT_EQ(cards().last(), mute);
+  EXPECT_EQ(assigned, 5);
+}
+
+TEST_F(ProgramWindowTest, DraggingOntoTheLastSlotMovesToTheEnd) {
+  for (const char* name : {"alpha", "beta", "Editor"}) map->setEnabled(app(name), true);
+  window->show();
+  PreviewBoard* board = window->board();
+  const QPoint from = board->slotRect(0).center().toPoint(), to = board->slotRect(2).center().toPoint();
+  QTest::mousePress(board, Qt::LeftButton, {}, from);
+  QTest::mouseMove(board, to);
+  QTest::mouseRelease(board, Qt::LeftButton, {}, to);
+  EXPECT_EQ(map->selection(), (QStringList{app("beta"), app("Editor"), app("alpha")}));
+  EXPECT_EQ(cards(), map->selection());
+  EXPECT_EQ(assigned, 1);
+}
+
+TEST_F(ProgramWindowTest, TheGridBecomesFourByTwoWithoutAnAssign) {
+  map->setGrid(2, 3);
+  window->show();
+  EXPECT_EQ(map->grid(), (std::pair{4, 2}));
+  EXPECT_EQ(assigned, 0);
+  // Ids that name nothing get no card but stay in the model.
+  map->setEnabled(QStringLiteral("/nowhere/gone.desktop"), true);
+  window->show();
+  EXPECT_TRUE(cards().isEmpty());
+  EXPECT_TRUE(map->isEnabled(QStringLiteral("/nowhere/gone.desktop")));
+}
+
+TEST_F(ProgramWindowTest, ReturnAndCloseHideTheSameWindow) {
+  EXPECT_EQ(window->window(), nullptr);  // nothing is built before show()
+  window->applyLanguage();
+  window->show();
+  AssignRoot* root = window->window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(root));
+  EXPECT_EQ(root->size(), QSize(980, 700));
+  EXPECT_EQ(root->minimumSize(), QSize(860, 560));
+  EXPECT_EQ(root->windowTitle(), "Programme zuordnen");
+  EXPECT_EQ(Dock::policy(), Dock::Policy::regular);
+  QTest::keyClick(root, Qt::Key_Return);
+  EXPECT_FALSE(root->isVisible());
+  EXPECT_EQ(Dock::policy(), Dock::Policy::accessory);
+
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(root));
+  EXPECT_FALSE(root->close());
+  EXPECT_FALSE(root->isVisible());
+  EXPECT_EQ(Dock::policy(), Dock::Policy::accessory);
+  window->show();
+  EXPECT_EQ(window->window(), root);
+  EXPECT_TRUE(root->isVisible());
+  QTest::mouseClick(window->okButton(), Qt::LeftButton);
+  EXPECT_FALSE(root->isVisible());
+}
+
+TEST_F(ProgramWindowTest, RightToLeftForArabicAndBack) {
+  window->show();
+  AssignRoot* root = window->window();
+  const auto okOnTheRight = [&] { return window->okButton()->geometry().center().x() > root->width() / 2; };
+  EXPECT_TRUE(okOnTheRight());
+  Tongue::setCode(QStringLiteral("ar"));
+  window->applyLanguage();
+  EXPECT_EQ(root->layoutDirection(), Qt::RightToLeft);
+  EXPECT_EQ(window->macroBar()->layoutDirection(), Qt::LeftToRight);
+  EXPECT_EQ(window->board()->layoutDirection(), Qt::LeftToRight);
+  EXPECT_FALSE(okOnTheRight());
+  EXPECT_NE(window->okButton()->text(), "OK");
+  Tongue::setCode(QStringLiteral("en"));
+  window->applyLanguage();
+  EXPECT_EQ(root->layoutDirection(), Qt::LeftToRight);
+  EXPECT_TRUE(okOnTheRight());
+  EXPECT_EQ(root->windowTitle(), "Assign programs");
+}
+
+TEST_F(ProgramWindowTest, HoverTintAndPaletteSwitchShowInThePixels) {
+  window->show();
+  AssignRoot* root = window->window();
+  root->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(root));
+  QListView* table = window->table();
+  const QRect rowRect = table->visualRect(window->programs()->index(row("beta")));
+  const QPoint spot(rowRect.right() - 4, rowRect.center().y());  // clear of box, icon and name
+  const auto pixel = [&] { return table->viewport()->grab().toImage().pixelColor(spot); };
+  QTest::mouseMove(table->viewport(), QPoint(spot.x(), table->visualRect(window->programs()->index(0)).center().y()));
+  const QColor plain = pixel();
+  QTest::mouseMove(table->viewport(), spot);
+  ASSERT_TRUE(spinUntil([&] { return pixel() != plain; }));
+  EXPECT_LT(pixel().lightness(), plain.lightness());
+
+  // A new palette repaints from its own roles.
+  QPalette dark = root->palette();
+  dark.setColor(QPalette::Base, QColor(20, 30, 40));
+  root->setPalette(dark);
+  QWidget* card = window->board()->parentWidget();
+  const QImage shot = card->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(card->width() - 6, 24), QColor(20, 30, 40));
+}
+
+}  // namespace
