@@ -5,8 +5,8 @@
 #include <pulse/pulseaudio.h>
 
 #include <chrono>
-#include <cstdint>
 #include <map>
+#include <pthread.h>
 
 VolumeWatch& VolumeWatch::of(const QByteArray& sink) {
   // Never destroyed: the push tick may still read while the program exits.
@@ -19,29 +19,39 @@ VolumeWatch& VolumeWatch::of(const QByteArray& sink) {
 }
 
 VolumeWatch::VolumeWatch(QByteArray sink)
-    : sink_(sink.isEmpty() ? QByteArrayLiteral("@DEFAULT_SINK@") : std::move(sink)),
-      loop_(pa_threaded_mainloop_new()) {
-  if (!loop_) return;
-  pa_threaded_mainloop_set_name(loop_, "zantovel.sound");
-  if (pa_threaded_mainloop_start(loop_) < 0) {
-    pa_threaded_mainloop_free(loop_);
-    loop_ = nullptr;
-  }
+    : sink_(sink.isEmpty() ? QByteArrayLiteral("@DEFAULT_SINK@") : std::move(sink)), loop_(pa_mainloop_new()) {
+  if (loop_) thread_ = std::thread([this] { run(); });
 }
 
 VolumeWatch::~VolumeWatch() {
   if (!loop_) return;
-  pa_threaded_mainloop_lock(loop_);
+  {
+    std::lock_guard guard(lock_);
+    quit_ = true;
+  }
+  pa_mainloop_wakeup(loop_);
+  thread_.join();
+  // The loop's thread has ended: nothing else touches the connection now.
   if (context_) {
     pa_context_set_state_callback(context_, nullptr, nullptr);
-    pa_context_set_subscribe_callback(context_, nullptr, nullptr);
     pa_context_disconnect(context_);
     pa_context_unref(context_);
-    context_ = nullptr;
   }
-  pa_threaded_mainloop_unlock(loop_);
-  pa_threaded_mainloop_stop(loop_);
-  pa_threaded_mainloop_free(loop_);
+  pa_mainloop_free(loop_);
+}
+
+void VolumeWatch::run() {
+  pthread_setname_np(pthread_self(), "zantovel.sound");
+  for (;;) {
+    std::vector<void (*)(VolumeWatch&)> work;
+    {
+      std::lock_guard guard(lock_);
+      if (quit_) return;
+      work.swap(work_);
+    }
+    for (const auto step : work) step(*this);
+    if (pa_mainloop_iterate(loop_, 1, nullptr) < 0) return;
+  }
 }
 
 std::optional<Volume::State> VolumeWatch::read(double seconds) {
@@ -50,58 +60,52 @@ std::optional<Volume::State> VolumeWatch::read(double seconds) {
                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                             std::chrono::duration<double>(seconds));
   std::unique_lock guard(lock_);
-  if (link_ == Link::down) {
-    // The loop's lock is never taken while holding ours: its callbacks take ours.
-    guard.unlock();
-    pa_threaded_mainloop_lock(loop_);
-    connect();
-    pa_threaded_mainloop_unlock(loop_);
-    guard.lock();
-  }
+  const bool connecting = link_ == Link::down;
+  if (connecting) link_ = Link::connecting;
+  // Only an answer asked for after this reading began counts: a change made
+  // a moment ago elsewhere must not read as the old level.
+  fresh_ = false;
+  guard.unlock();
+  if (connecting)
+    onLoop([](VolumeWatch& watch) { watch.connect(); });
+  else
+    onLoop([](VolumeWatch& watch) { watch.askAgain(); });
+  guard.lock();
   changed_.wait_until(guard, deadline, [&] { return link_ == Link::down || (link_ == Link::up && fresh_); });
   if (link_ != Link::up || !fresh_) return std::nullopt;
   return state_;
 }
 
-void VolumeWatch::refresh() {
-  if (!loop_) return;
-  pa_threaded_mainloop_lock(loop_);
-  bool up = false;
+void VolumeWatch::askAgain() {
   {
     std::lock_guard guard(lock_);
-    up = link_ == Link::up;
+    if (link_ != Link::up) return;  // the connection asks once it is ready
   }
-  if (up) query();
-  pa_threaded_mainloop_unlock(loop_);
+  query();
+}
+
+void VolumeWatch::onLoop(void (*work)(VolumeWatch&)) {
+  // The connection and its queries are touched on the loop's thread alone.
+  {
+    std::lock_guard guard(lock_);
+    work_.push_back(work);
+  }
+  pa_mainloop_wakeup(loop_);
 }
 
 void VolumeWatch::connect() {
-  {
-    std::lock_guard guard(lock_);
-    if (link_ != Link::down) return;  // another reader got here first
-  }
   if (context_) {
     pa_context_set_state_callback(context_, nullptr, nullptr);
-    pa_context_set_subscribe_callback(context_, nullptr, nullptr);
     pa_context_disconnect(context_);
     pa_context_unref(context_);
   }
   queries_.clear();
-  context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Zantovel");
-  if (!context_) return;
+  context_ = pa_context_new(pa_mainloop_get_api(loop_), "Zantovel");
+  if (!context_) {
+    drop();
+    return;
+  }
   pa_context_set_state_callback(context_, &VolumeWatch::onState, this);
-  pa_context_set_subscribe_callback(
-      context_,
-      [](pa_context* context, pa_subscription_event_type_t event, std::uint32_t, void* self) {
-        auto* watch = static_cast<VolumeWatch*>(self);
-        const unsigned kind = event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
-        // Any output may be the one watched (or become the default); a server
-        // event names a change of the default output.
-        if (context == watch->context_ && (kind == PA_SUBSCRIPTION_EVENT_SINK || kind == PA_SUBSCRIPTION_EVENT_SERVER))
-          watch->query();
-      },
-      this);
-  setLink(Link::connecting);
   if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) drop();
 }
 
@@ -118,8 +122,6 @@ void VolumeWatch::onState(pa_context* context, void* self) {
   if (context != watch->context_) return;
   const pa_context_state_t state = pa_context_get_state(context);
   if (state == PA_CONTEXT_READY) {
-    const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER);
-    if (pa_operation* op = pa_context_subscribe(context, mask, nullptr, nullptr)) pa_operation_unref(op);
     watch->query();
     watch->setLink(Link::up);
   } else if (!PA_CONTEXT_IS_GOOD(state)) {
@@ -150,7 +152,7 @@ void VolumeWatch::query() {
 void VolumeWatch::answered(Query* query) {
   const std::optional<Volume::State> found = query->found;
   queries_.remove_if([query](const Query& q) { return &q == query; });
-  // Only the answer to the latest change counts as fresh.
+  // Only the answer to the latest question counts as fresh.
   std::lock_guard guard(lock_);
   state_ = found;
   fresh_ = queries_.empty();

@@ -9,15 +9,17 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 struct pa_context;
-struct pa_threaded_mainloop;
+struct pa_mainloop;
 
-// The level and mute switch of one output, kept up to date over a single
-// connection to the sound server that lives as long as the program: the
-// server tells it of every change, so a reading costs neither side a new
-// connection. When the server goes away the reading is gone at once; the
-// next read connects again.
+// The level and mute switch of one output, asked over a single connection to
+// the sound server that lives as long as the program, so a reading costs
+// neither side a new connection, its authentication and the client's
+// configuration: one question and its answer. When the server goes away the
+// connection is dropped at once; the next reading connects again.
 class VolumeWatch final {
 public:
   // The watch of one output (empty: the server's default output, followed as
@@ -29,29 +31,32 @@ public:
   VolumeWatch(const VolumeWatch&) = delete;
   VolumeWatch& operator=(const VolumeWatch&) = delete;
 
-  // The current state; waits up to `seconds` while the first answer (after
-  // a start, a reconnection or a change) is still on its way. None when the
-  // server or the output is missing, or it did not answer in time.
+  // The current state, asked now; waits up to `seconds` for the answer (and
+  // the connection, when there is none). None when the server or the output
+  // is missing, or it did not answer in time.
   std::optional<Volume::State> read(double seconds);
-  // Asks again at once, after a change made over another connection whose
-  // report may not have arrived yet: the next read waits for the answer.
-  void refresh();
 
 private:
   enum class Link { down, connecting, up };
 
-  // All of these run on the sound server's loop thread, with its lock held.
+  // The loop's thread: hands-over first, then one turn of the loop.
+  void run();
+  // Runs `work` on the loop's thread.
+  void onLoop(void (*work)(VolumeWatch&));
+  // All of these run on the loop's thread.
   void connect();
   void drop();
   void query();
+  void askAgain();
   static void onState(pa_context* context, void* self);
 
   void setLink(Link link);
 
   const QByteArray sink_;
-  pa_threaded_mainloop* loop_ = nullptr;
-  pa_context* context_ = nullptr;  // the loop's lock guards it
-  // Sink queries on their way; the loop's lock guards them. A query of a
+  pa_mainloop* loop_ = nullptr;
+  std::thread thread_;
+  pa_context* context_ = nullptr;  // the loop's thread alone
+  // Sink queries on their way, on the loop's thread alone. A query of a
   // connection that failed never answers and is dropped with it.
   struct Query {
     VolumeWatch* watch = nullptr;
@@ -65,4 +70,6 @@ private:
   Link link_ = Link::down;
   bool fresh_ = false;  // the state answers the latest change
   std::optional<Volume::State> state_;
+  std::vector<void (*)(VolumeWatch&)> work_;  // for the loop's thread
+  bool quit_ = false;
 };

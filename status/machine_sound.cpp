@@ -32,6 +32,4 @@ void Machine::turn(const QString& op, const QByteArray& sink) {
   } else {
     volume->setMuted(!state->muted);
   }
-  // The watched state follows the server's report; the next reading waits for it.
-  VolumeWatch::of(sink).refresh();
 }

@@ -9,10 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include <signal.h>
+
 namespace {
 
 // A sound server of the test's own, on a socket of its own, so that it can be
 // stopped and started again without touching the test desktop's server.
+// Programs are started from a thread of their own: a child started through
+// QProcess shares its parent thread's state with ThreadSanitizer until it
+// runs its program, which leaves that thread's later locking unseen.
 class OwnServer {
 public:
   OwnServer() : socket_(dir_.filePath(QStringLiteral("native"))) {}
@@ -21,11 +28,11 @@ public:
   QString address() const { return QStringLiteral("unix:") + socket_; }
 
   bool start() {
-    QStringList args{QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"), QStringLiteral("-n"),
-                     QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
-                     QStringLiteral("-L"),
-                     QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket_),
-                     QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=watched")};
+    const QStringList args{QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"), QStringLiteral("-n"),
+                           QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
+                           QStringLiteral("-L"),
+                           QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket_),
+                           QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=watched")};
     // Without the session's bus and display: the desktop's own server holds
     // the bus name, and a bus-less client with a display would start a bus.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -33,30 +40,39 @@ public:
     env.remove(QStringLiteral("DISPLAY"));
     env.insert(QStringLiteral("HOME"), dir_.path());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path());
-    server_.setProcessEnvironment(env);
-    server_.setStandardOutputFile(QProcess::nullDevice());
-    server_.setStandardErrorFile(QProcess::nullDevice());
-    server_.start(QStringLiteral("pulseaudio"), args);
-    if (!server_.waitForStarted(10000)) return false;
+    std::thread([&] {
+      QProcess server;
+      server.setProgram(QStringLiteral("pulseaudio"));
+      server.setArguments(args);
+      server.setProcessEnvironment(env);
+      server.setStandardOutputFile(QProcess::nullDevice());
+      server.setStandardErrorFile(QProcess::nullDevice());
+      server.startDetached(&pid_);
+    }).join();
+    if (pid_ <= 0) return false;
     return spinUntil([&] { return QFile::exists(socket_) && pactl({QStringLiteral("info")}).contains("Server"); }, 20);
   }
 
   void stop() {
-    if (server_.state() == QProcess::NotRunning) return;
-    server_.terminate();
-    if (!server_.waitForFinished(10000)) server_.kill();
-    server_.waitForFinished(10000);
+    if (pid_ <= 0) return;
+    ::kill(pid_t(pid_), SIGTERM);
+    spinUntil([&] { return ::kill(pid_t(pid_), 0) != 0; }, 20);
+    pid_ = 0;
     QFile::remove(socket_);
   }
 
   QString pactl(const QStringList& args) const {
-    return Process::run(QStringLiteral("/usr/bin/pactl"), QStringList{QStringLiteral("-s"), address()} + args, 10);
+    QString out;
+    std::thread([&] {
+      out = Process::run(QStringLiteral("/usr/bin/pactl"), QStringList{QStringLiteral("-s"), address()} + args, 10);
+    }).join();
+    return out;
   }
 
 private:
   QTemporaryDir dir_;
   QString socket_;
-  QProcess server_;
+  qint64 pid_ = 0;
 };
 
 TEST(VolumeWatch, FollowsChangesAndComesBackWithARestartedServerNeverReportingAStaleLevel) {
@@ -68,9 +84,9 @@ TEST(VolumeWatch, FollowsChangesAndComesBackWithARestartedServerNeverReportingAS
   VolumeWatch watch("watched");
   ASSERT_EQ(watch.read(5), (Volume::State{37, false}));
 
-  // A change made elsewhere reaches the watch through the server's report.
+  // A change made elsewhere a moment ago is what the next reading gives.
   server.pactl({QStringLiteral("set-sink-mute"), QStringLiteral("watched"), QStringLiteral("1")});
-  EXPECT_TRUE(spinUntil([&] { return watch.read(5) == Volume::State{37, true}; }, 20));
+  EXPECT_EQ(watch.read(5), (Volume::State{37, true}));
 
   // While the server is away there is no reading at all, not the old one.
   server.stop();
