@@ -42,6 +42,9 @@ QImage menuIcon() {
   const QString dir = QCoreApplication::applicationDirPath();
   for (const QString& path : {dir + QStringLiteral("/MenuIcon.png"), dir + QStringLiteral("/../share/zantovel/MenuIcon.png")}) {
     QImageReader reader(path, "png");
+    // Read by Qt's own PNG reader: probing would load every image plugin
+    // and keep them, and their libraries, in memory for the whole run.
+    reader.setAutoDetectImageFormat(false);
     const QImage image = reader.read();
     if (!image.isNull()) return image.scaled(36, 36, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   }

@@ -1,12 +1,56 @@
 #include "platform/credentials.h"
 
+#include "platform/lazy_library.h"
+
 // GLib names a struct member "signals", which Qt defines as a keyword.
 #undef signals
 #include <libsecret/secret.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
+
+// libsecret, and GLib's object and I/O layers behind it, are loaded with the
+// first credential asked for: the idle program needs none. GLib's own
+// functions come through the same handle, which reaches its dependencies.
+#define ZANTOVEL_SECRET_FUNCTIONS(X) \
+  X(secret_service_get_sync) \
+  X(secret_service_search_sync) \
+  X(secret_item_get_locked) \
+  X(secret_item_get_secret) \
+  X(secret_value_get_text) \
+  X(secret_value_unref) \
+  X(secret_password_clearv_sync) \
+  X(secret_password_storev_sync) \
+  X(g_object_unref) \
+  X(g_hash_table_new) \
+  X(g_hash_table_insert) \
+  X(g_hash_table_unref) \
+  X(g_str_hash) \
+  X(g_str_equal) \
+  X(g_list_free_full) \
+  X(g_clear_error)
+
+struct Secret {
+#define ZANTOVEL_SLOT(name) decltype(&::name) name = nullptr;
+  ZANTOVEL_SECRET_FUNCTIONS(ZANTOVEL_SLOT)
+#undef ZANTOVEL_SLOT
+};
+
+const Secret* secret() {
+  static const std::optional<Secret> api = []() -> std::optional<Secret> {
+    const LazyLibrary library("libsecret-1.so.0");
+    Secret s;
+    bool all = true;
+#define ZANTOVEL_BIND(name) all = library.bind(s.name, #name) && all;
+    ZANTOVEL_SECRET_FUNCTIONS(ZANTOVEL_BIND)
+#undef ZANTOVEL_BIND
+    if (!all) return std::nullopt;
+    return s;
+  }();
+  return api ? &*api : nullptr;
+}
 
 const SecretSchema* schema() {
   // Matched by the attributes alone, so items other tools made for the same
@@ -20,20 +64,25 @@ const SecretSchema* schema() {
 }
 
 struct Attributes {
+  const Secret& api;
   QByteArray service;
   QByteArray account;
   GHashTable* table;
-  Attributes(const QString& s, const QString& a) : service(s.toUtf8()), account(a.toUtf8()) {
-    table = g_hash_table_new(g_str_hash, g_str_equal);
-    g_hash_table_insert(table, const_cast<char*>("service"), service.data());
-    g_hash_table_insert(table, const_cast<char*>("account"), account.data());
+  Attributes(const Secret& secret, const QString& s, const QString& a)
+      : api(secret), service(s.toUtf8()), account(a.toUtf8()) {
+    table = api.g_hash_table_new(api.g_str_hash, api.g_str_equal);
+    api.g_hash_table_insert(table, const_cast<char*>("service"), service.data());
+    api.g_hash_table_insert(table, const_cast<char*>("account"), account.data());
   }
-  ~Attributes() { g_hash_table_unref(table); }
+  ~Attributes() { api.g_hash_table_unref(table); }
   Attributes(const Attributes&) = delete;
   Attributes& operator=(const Attributes&) = delete;
 };
 
-void unrefItems(GList* items) { g_list_free_full(items, g_object_unref); }
+void unrefItems(GList* items) {
+  const Secret* api = secret();
+  api->g_list_free_full(items, api->g_object_unref);
+}
 
 }  // namespace
 
@@ -42,47 +91,51 @@ Credentials::Credentials(QString service) : service_(std::move(service)) {}
 Credentials::~Credentials() = default;
 
 std::optional<QString> Credentials::find(const QString& account) const {
+  const Secret* api = secret();
+  if (!api) return std::nullopt;
   GError* error = nullptr;
   std::unique_ptr<SecretService, decltype(&g_object_unref)> secrets(
-      secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error), g_object_unref);
+      api->secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error), api->g_object_unref);
   if (!secrets) {
-    g_clear_error(&error);
+    api->g_clear_error(&error);
     return std::nullopt;
   }
   // A search without SECRET_SEARCH_UNLOCK never brings up a prompt: locked
   // items come back without their secrets and count as absent.
-  const Attributes attributes(service_, account);
+  const Attributes attributes(*api, service_, account);
   std::unique_ptr<GList, decltype(&unrefItems)> items(
-      secret_service_search_sync(secrets.get(), schema(), attributes.table, SECRET_SEARCH_LOAD_SECRETS, nullptr, &error),
+      api->secret_service_search_sync(secrets.get(), schema(), attributes.table, SECRET_SEARCH_LOAD_SECRETS, nullptr, &error),
       unrefItems);
-  g_clear_error(&error);
+  api->g_clear_error(&error);
   for (GList* at = items.get(); at; at = at->next) {
     auto* item = static_cast<SecretItem*>(at->data);
-    if (secret_item_get_locked(item)) continue;
-    SecretValue* value = secret_item_get_secret(item);
+    if (api->secret_item_get_locked(item)) continue;
+    SecretValue* value = api->secret_item_get_secret(item);
     if (!value) continue;
-    const char* text = secret_value_get_text(value);
+    const char* text = api->secret_value_get_text(value);
     std::optional<QString> found;
     if (text) found = QString::fromUtf8(text);
-    secret_value_unref(value);
+    api->secret_value_unref(value);
     if (found) return found;
   }
   return std::nullopt;
 }
 
 bool Credentials::store(const QString& account, const QString& value) {
+  const Secret* api = secret();
+  if (!api) return false;
   GError* error = nullptr;
-  const Attributes attributes(service_, account);
+  const Attributes attributes(*api, service_, account);
   bool ok = false;
   if (value.isEmpty()) {
-    secret_password_clearv_sync(schema(), attributes.table, nullptr, &error);
+    api->secret_password_clearv_sync(schema(), attributes.table, nullptr, &error);
     ok = !error;
   } else {
     const QByteArray label = (service_ + QStringLiteral(": ") + account).toUtf8();
     const QByteArray secret = value.toUtf8();
-    ok = secret_password_storev_sync(schema(), attributes.table, SECRET_COLLECTION_DEFAULT, label.constData(),
+    ok = api->secret_password_storev_sync(schema(), attributes.table, SECRET_COLLECTION_DEFAULT, label.constData(),
                                       secret.constData(), nullptr, &error);
   }
-  g_clear_error(&error);
+  api->g_clear_error(&error);
   return ok;
 }

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include "platform/lazy_library.h"
+
 #include <libheif/heif.h>
 
 #include <cstring>
@@ -12,9 +14,51 @@
 
 namespace {
 
-void setUp() {
-  static std::once_flag once;
-  std::call_once(once, [] { heif_init(nullptr); });
+// libheif and its codecs are loaded with the first HEIC photo, not at
+// start-up: most of the day no photo is drawn.
+#define ZANTOVEL_HEIF_FUNCTIONS(X) \
+  X(heif_init) \
+  X(heif_check_filetype) \
+  X(heif_context_alloc) \
+  X(heif_context_encode_image) \
+  X(heif_context_free) \
+  X(heif_context_get_encoder_for_format) \
+  X(heif_context_get_primary_image_handle) \
+  X(heif_context_read_from_file) \
+  X(heif_context_write_to_file) \
+  X(heif_decode_image) \
+  X(heif_encoder_release) \
+  X(heif_encoder_set_lossy_quality) \
+  X(heif_image_add_plane) \
+  X(heif_image_create) \
+  X(heif_image_get_height) \
+  X(heif_image_get_plane) \
+  X(heif_image_get_plane_readonly) \
+  X(heif_image_get_width) \
+  X(heif_image_handle_get_height) \
+  X(heif_image_handle_get_width) \
+  X(heif_image_handle_release) \
+  X(heif_image_release)
+
+struct Heif {
+#define ZANTOVEL_SLOT(name) decltype(&::name) name = nullptr;
+  ZANTOVEL_HEIF_FUNCTIONS(ZANTOVEL_SLOT)
+#undef ZANTOVEL_SLOT
+};
+
+const Heif* heif() {
+  static const std::optional<Heif> api = []() -> std::optional<Heif> {
+    const LazyLibrary library("libheif.so.1");
+    Heif h;
+    bool all = true;
+#define ZANTOVEL_BIND(name) all = library.bind(h.name, #name) && all;
+    ZANTOVEL_HEIF_FUNCTIONS(ZANTOVEL_BIND)
+#undef ZANTOVEL_BIND
+    if (!all) return std::nullopt;
+    h.heif_init(nullptr);
+    return h;
+  }();
+  return api ? &*api : nullptr;
 }
 
 using Context = std::unique_ptr<heif_context, decltype(&heif_context_free)>;
@@ -31,33 +75,34 @@ bool fits(qint64 width, qint64 height) {
 }  // namespace
 
 std::optional<QImage> HeifImage::read(const QString& path) {
+  const Heif* h = heif();
+  if (!h) return std::nullopt;
   // Only regular files that say they are HEIF reach the decoder, which has no
   // good answer for a folder or a device.
   QFile probe(path);
   if (!QFileInfo(path).isFile() || !probe.open(QIODevice::ReadOnly)) return std::nullopt;
   const QByteArray head = probe.read(12);
   probe.close();
-  if (heif_check_filetype(reinterpret_cast<const uint8_t*>(head.constData()), int(head.size())) != heif_filetype_yes_supported)
+  if (h->heif_check_filetype(reinterpret_cast<const uint8_t*>(head.constData()), int(head.size())) != heif_filetype_yes_supported)
     return std::nullopt;
-  setUp();
   const QByteArray file = QFile::encodeName(path);
-  Context context(heif_context_alloc(), heif_context_free);
+  Context context(h->heif_context_alloc(), h->heif_context_free);
   if (!context) return std::nullopt;
-  if (heif_context_read_from_file(context.get(), file.constData(), nullptr).code != heif_error_Ok) return std::nullopt;
+  if (h->heif_context_read_from_file(context.get(), file.constData(), nullptr).code != heif_error_Ok) return std::nullopt;
   heif_image_handle* raw = nullptr;
-  if (heif_context_get_primary_image_handle(context.get(), &raw).code != heif_error_Ok) return std::nullopt;
-  Handle handle(raw, heif_image_handle_release);
-  if (!fits(heif_image_handle_get_width(raw), heif_image_handle_get_height(raw))) return std::nullopt;
+  if (h->heif_context_get_primary_image_handle(context.get(), &raw).code != heif_error_Ok) return std::nullopt;
+  Handle handle(raw, h->heif_image_handle_release);
+  if (!fits(h->heif_image_handle_get_width(raw), h->heif_image_handle_get_height(raw))) return std::nullopt;
 
   // Decoding applies the file's rotation and mirroring.
   heif_image* decoded = nullptr;
-  if (heif_decode_image(raw, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code != heif_error_Ok)
+  if (h->heif_decode_image(raw, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code != heif_error_Ok)
     return std::nullopt;
-  Image image(decoded, heif_image_release);
-  const int width = heif_image_get_width(decoded, heif_channel_interleaved);
-  const int height = heif_image_get_height(decoded, heif_channel_interleaved);
+  Image image(decoded, h->heif_image_release);
+  const int width = h->heif_image_get_width(decoded, heif_channel_interleaved);
+  const int height = h->heif_image_get_height(decoded, heif_channel_interleaved);
   int stride = 0;
-  const uint8_t* pixels = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+  const uint8_t* pixels = h->heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
   if (!pixels || !fits(width, height) || stride < width * 3) return std::nullopt;
   QImage out(width, height, QImage::Format_RGB888);
   if (out.isNull()) return std::nullopt;
@@ -66,27 +111,28 @@ std::optional<QImage> HeifImage::read(const QString& path) {
 }
 
 bool HeifImage::write(const QImage& source, const QString& path, int quality) {
-  setUp();
+  const Heif* h = heif();
+  if (!h) return false;
   const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
   if (rgb.isNull()) return false;
-  Context context(heif_context_alloc(), heif_context_free);
+  Context context(h->heif_context_alloc(), h->heif_context_free);
   heif_encoder* encoder = nullptr;
-  if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoder).code != heif_error_Ok)
+  if (h->heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoder).code != heif_error_Ok)
     return false;
-  std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)> owned(encoder, heif_encoder_release);
-  heif_encoder_set_lossy_quality(encoder, quality);
+  std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)> owned(encoder, h->heif_encoder_release);
+  h->heif_encoder_set_lossy_quality(encoder, quality);
   heif_image* raw = nullptr;
-  if (heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &raw).code !=
+  if (h->heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &raw).code !=
       heif_error_Ok)
     return false;
-  std::unique_ptr<heif_image, decltype(&heif_image_release)> image(raw, heif_image_release);
-  if (heif_image_add_plane(raw, heif_channel_interleaved, rgb.width(), rgb.height(), 8).code != heif_error_Ok)
+  std::unique_ptr<heif_image, decltype(&heif_image_release)> image(raw, h->heif_image_release);
+  if (h->heif_image_add_plane(raw, heif_channel_interleaved, rgb.width(), rgb.height(), 8).code != heif_error_Ok)
     return false;
   int stride = 0;
-  uint8_t* pixels = heif_image_get_plane(raw, heif_channel_interleaved, &stride);
+  uint8_t* pixels = h->heif_image_get_plane(raw, heif_channel_interleaved, &stride);
   if (!pixels) return false;
   for (int y = 0; y < rgb.height(); ++y)
     std::memcpy(pixels + qint64(y) * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
-  if (heif_context_encode_image(context.get(), raw, encoder, nullptr, nullptr).code != heif_error_Ok) return false;
-  return heif_context_write_to_file(context.get(), QFile::encodeName(path).constData()).code == heif_error_Ok;
+  if (h->heif_context_encode_image(context.get(), raw, encoder, nullptr, nullptr).code != heif_error_Ok) return false;
+  return h->heif_context_write_to_file(context.get(), QFile::encodeName(path).constData()).code == heif_error_Ok;
 }

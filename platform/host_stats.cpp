@@ -5,7 +5,13 @@
 #include <QByteArrayList>
 #include <QFile>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -40,17 +46,16 @@ std::optional<std::uint64_t> memoryField(const QByteArray& meminfo, const QByteA
 }
 
 // One line of /proc/PID/stat: "pid (name) state ppid …"; the name may hold
-// spaces and parentheses, so it ends at the last ")". Read once per process
-// and tick, so it is parsed in place.
-std::optional<HostStats::Task> task(std::int64_t pid, const QByteArray& stat, std::uint64_t pageSize) {
-  const qsizetype open = stat.indexOf('(');
-  const qsizetype close = stat.lastIndexOf(')');
-  if (open < 0 || close < open) return std::nullopt;
+// spaces and parentheses, so it ends at the last ")".
+std::optional<HostStats::Task> task(std::int64_t pid, std::string_view stat, std::uint64_t pageSize) {
+  const std::size_t open = stat.find('(');
+  const std::size_t close = stat.rfind(')');
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
   // Fields after the name, counted from the state (the third field).
   constexpr int kUser = 14, kSystem = 15, kStart = 22, kResident = 24;
   std::uint64_t fields[kResident + 1] = {};
-  const char* at = stat.constData() + close + 1;
-  const char* const end = stat.constData() + stat.size();
+  const char* at = stat.data() + close + 1;
+  const char* const end = stat.data() + stat.size();
   for (int field = 3; field <= kResident; ++field) {
     while (at < end && *at == ' ') ++at;
     const char* word = at;
@@ -65,8 +70,22 @@ std::optional<HostStats::Task> task(std::int64_t pid, const QByteArray& stat, st
   t.started = fields[kStart];
   t.ticks = fields[kUser] + fields[kSystem];
   t.resident = fields[kResident] * pageSize;
-  t.name = QString::fromUtf8(stat.mid(open + 1, close - open - 1));
+  t.name = stat.substr(open + 1, close - open - 1);
   return t;
+}
+
+// The whole of a small kernel file, read from its start: the kernel hands
+// such a file out in one piece, so a short read is its end.
+std::optional<std::string_view> readAgain(int fd, char* buffer, std::size_t size) {
+  std::size_t used = 0;
+  while (used < size) {
+    const ssize_t n = pread(fd, buffer + used, size - used, static_cast<off_t>(used));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    used += static_cast<std::size_t>(n);
+    if (used < size) break;
+  }
+  return used > 0 ? std::optional(std::string_view(buffer, used)) : std::nullopt;
 }
 
 }  // namespace
@@ -125,15 +144,56 @@ std::optional<HostStats::Traffic> HostStats::traffic() const {
   return sum;
 }
 
-std::vector<HostStats::Task> HostStats::tasks() const {
+HostStats::~HostStats() {
+  for (const Kept& k : kept_) close(k.fd);
+}
+
+void HostStats::eachTask(const std::function<void(const Task&)>& take) {
   static const std::uint64_t pageSize = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-  std::vector<Task> out;
-  for (const std::int64_t pid : KernelFiles::numbers(proc_)) {
-    const auto stat = KernelFiles::read(QStringLiteral("%1/%2/stat").arg(proc_).arg(pid), 4096);
-    if (!stat) continue;  // ended while we listed
-    if (const auto t = task(pid, *stat, pageSize)) out.push_back(*t);
+  DIR* dir = opendir(QFile::encodeName(proc_).constData());
+  if (!dir) return;
+  pids_.clear();
+  while (const dirent* entry = readdir(dir)) {
+    std::int64_t pid = 0;
+    const char* name = entry->d_name;
+    const char* end = name + std::strlen(name);
+    const auto [stop, error] = std::from_chars(name, end, pid);
+    if (error == std::errc() && stop == end && pid > 0) pids_.push_back(pid);
   }
-  return out;
+  std::sort(pids_.begin(), pids_.end());
+
+  // The stat files of the processes seen before stay open from tick to tick:
+  // reading an open one again costs the kernel no path walk. A file of a
+  // process that ended fails to read and is closed; its pid, if listed again,
+  // is a new process and opened anew.
+  std::vector<Kept> kept;
+  kept.reserve(std::min(pids_.size(), kMaxKept));
+  auto old = kept_.begin();
+  char line[4096];  // a stat line is some 300 bytes
+  char path[32];
+  for (const std::int64_t pid : pids_) {
+    for (; old != kept_.end() && old->pid < pid; ++old) close(old->fd);
+    std::optional<std::string_view> stat;
+    if (old != kept_.end() && old->pid == pid) {
+      stat = readAgain(old->fd, line, sizeof line);
+      if (stat) kept.push_back(*old);
+      else close(old->fd);
+      ++old;
+    }
+    if (!stat) {
+      std::snprintf(path, sizeof path, "%lld/stat", static_cast<long long>(pid));
+      const int fd = openat(dirfd(dir), path, O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;  // ended while we listed
+      stat = readAgain(fd, line, sizeof line);
+      if (stat && kept.size() < kMaxKept) kept.push_back({pid, fd});
+      else close(fd);
+    }
+    if (!stat) continue;
+    if (const auto t = task(pid, *stat, pageSize)) take(*t);
+  }
+  for (; old != kept_.end(); ++old) close(old->fd);
+  kept_ = std::move(kept);
+  closedir(dir);
 }
 
 std::optional<HostStats::Volume> HostStats::volume(const QString& path) {

@@ -1,5 +1,7 @@
 #include "platform/http.h"
 
+#include "platform/lazy_library.h"
+
 #include <curl/curl.h>
 
 #include <cmath>
@@ -23,9 +25,32 @@ size_t collect(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-void setUp() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl and the two dozen libraries behind it are loaded with the first
+// request: most of the day no widget asks for anything.
+struct Curl {
+  decltype(&curl_global_init) globalInit = nullptr;
+  decltype(&curl_easy_init) init = nullptr;
+  decltype(&curl_easy_cleanup) cleanup = nullptr;
+  decltype(&curl_easy_setopt) setopt = nullptr;
+  decltype(&curl_easy_perform) perform = nullptr;
+  decltype(&curl_easy_getinfo) getinfo = nullptr;
+  decltype(&curl_slist_append) slistAppend = nullptr;
+  decltype(&curl_slist_free_all) slistFreeAll = nullptr;
+};
+
+const Curl* curl() {
+  static const std::optional<Curl> api = []() -> std::optional<Curl> {
+    const LazyLibrary library("libcurl.so.4");
+    Curl c;
+    if (!library.bind(c.globalInit, "curl_global_init") || !library.bind(c.init, "curl_easy_init") ||
+        !library.bind(c.cleanup, "curl_easy_cleanup") || !library.bind(c.setopt, "curl_easy_setopt") ||
+        !library.bind(c.perform, "curl_easy_perform") || !library.bind(c.getinfo, "curl_easy_getinfo") ||
+        !library.bind(c.slistAppend, "curl_slist_append") || !library.bind(c.slistFreeAll, "curl_slist_free_all"))
+      return std::nullopt;
+    if (c.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) return std::nullopt;
+    return c;
+  }();
+  return api ? &*api : nullptr;
 }
 
 }  // namespace
@@ -36,8 +61,10 @@ namespace {
 std::optional<Http::Answer> perform(const QUrl& url, double seconds, qsizetype maxBytes, bool follow,
                                     const std::function<void(CURL*)>& prepare) {
   if (!url.isValid() || seconds <= 0 || maxBytes < 0) return std::nullopt;
-  setUp();
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), curl_easy_cleanup);
+  const Curl* api = curl();
+  if (!api) return std::nullopt;
+  const auto curl_easy_setopt = api->setopt;
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(api->init(), api->cleanup);
   if (!handle) return std::nullopt;
   CURL* h = handle.get();
   const QByteArray address = url.toEncoded();
@@ -62,9 +89,9 @@ std::optional<Http::Answer> perform(const QUrl& url, double seconds, qsizetype m
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
   prepare(h);
 
-  if (curl_easy_perform(h) != CURLE_OK) return std::nullopt;
+  if (api->perform(h) != CURLE_OK) return std::nullopt;
   Http::Answer answer;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status);
+  api->getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status);
   answer.body = std::move(sink.body);
   return answer;
 }
@@ -77,11 +104,14 @@ std::optional<Http::Answer> Http::get(const QUrl& url, double seconds, qsizetype
 
 std::optional<Http::Answer> Http::post(const QUrl& url, const QByteArray& type, const QByteArray& body,
                                        double seconds, qsizetype maxBytes) {
-  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, curl_slist_free_all);
+  const Curl* api = curl();
+  if (!api) return std::nullopt;
+  const auto curl_easy_setopt = api->setopt;
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, api->slistFreeAll);
   const QByteArray contentType = "Content-Type: " + type;
-  headers.reset(curl_slist_append(nullptr, contentType.constData()));
+  headers.reset(api->slistAppend(nullptr, contentType.constData()));
   // Small bodies go at once, without waiting for a "100 Continue".
-  if (headers && !curl_slist_append(headers.get(), "Expect:")) return std::nullopt;
+  if (headers && !api->slistAppend(headers.get(), "Expect:")) return std::nullopt;
   if (!headers) return std::nullopt;
   return perform(url, seconds, maxBytes, false, [&](CURL* h) {
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));

@@ -1,5 +1,6 @@
 #include "platform/volume.h"
 
+#include "platform/pulse_levels.h"
 #include "platform/pulse_session.h"
 
 #include <pulse/pulseaudio.h>
@@ -37,9 +38,7 @@ public:
     PulseSession session(timeout_);
     const std::optional<SinkReading> reading = readSink(session);
     if (!reading) return std::nullopt;
-    const pa_volume_t loudest = pa_cvolume_max(&reading->volume);
-    const double percent = loudest * 100.0 / PA_VOLUME_NORM;
-    return State{std::min(100, static_cast<int>(std::lround(percent))), reading->muted, loudest > PA_VOLUME_NORM};
+    return PulseLevels::state(reading->volume, reading->muted);
   }
 
   bool setLevel(int level) override {

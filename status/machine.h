@@ -11,7 +11,9 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 // The samplers behind the "stats" message. One instance serves the push tick
 // and is used only on its queue; its state carries the counters from one tick
@@ -93,6 +95,14 @@ class Machine final {
   struct Seen {
     std::uint64_t started = 0;
     std::uint64_t ticks = 0;
+    std::uint64_t listing = 0;  // the listing that last saw it; 0: not yet
+    std::string raw;            // the name as the kernel gave it
+    QString name;
+  };
+  struct Listed {
+    double cpu = 0;
+    double mem = 0;  // megabytes
+    std::int64_t pid = 0;
   };
   struct Network {
     double down = 0;
@@ -127,5 +137,7 @@ class Machine final {
 
   bool listed_ = false;
   double listStamp_ = 0;
+  std::uint64_t listing_ = 0;
   std::unordered_map<std::int64_t, Seen> seen_;
+  std::vector<Listed> entries_;
 };

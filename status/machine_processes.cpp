@@ -3,21 +3,15 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
 constexpr std::size_t kShown = 6;
 
-struct Entry {
-  double cpu = 0;
-  double mem = 0;  // megabytes
-  QString name;
-};
-
 // Our own processes are never among the busiest shown.
-bool ours(const QString& name) {
-  return name == QLatin1String("ps") || name.startsWith(QLatin1String("Zantovel")) ||
-         name.startsWith(QLatin1String("zantovel"));
+bool ours(std::string_view name) {
+  return name == "ps" || name.starts_with("Zantovel") || name.starts_with("zantovel");
 }
 
 }  // namespace
@@ -30,32 +24,37 @@ QJsonArray Machine::processes() {
   const bool timed = listed_ && elapsed > 0;
   const double perSecond = HostStats::ticksPerSecond();
 
-  std::vector<Entry> entries;
-  std::unordered_map<std::int64_t, Seen> seen;
-  for (const HostStats::Task& task : host_.tasks()) {
-    seen[task.pid] = {task.started, task.ticks};
-    if (task.pid == places_.self || ours(task.name)) continue;
-    double cpu = 0;
-    if (timed) {
-      const auto before = seen_.find(task.pid);
-      // A pid that is new, or now names another process, started within the interval.
-      const std::uint64_t base =
-          before != seen_.end() && before->second.started == task.started && before->second.ticks <= task.ticks
-              ? before->second.ticks
-              : 0;
-      cpu = double(task.ticks - base) / perSecond / elapsed * 100.0;
+  // The table of the last listing is kept: a process seen before keeps its
+  // name text, so a tick converts only the names of new processes.
+  ++listing_;
+  entries_.clear();
+  host_.eachTask([&](const HostStats::Task& task) {
+    Seen& seen = seen_[task.pid];
+    const bool same = seen.listing != 0 && seen.started == task.started && seen.ticks <= task.ticks;
+    // A pid that is new, or now names another process, started within the interval.
+    const std::uint64_t base = same ? seen.ticks : 0;
+    if (seen.listing == 0 || seen.started != task.started || seen.raw != task.name) {
+      seen.raw.assign(task.name);
+      seen.name = QString::fromUtf8(task.name.data(), qsizetype(task.name.size()));
     }
-    entries.push_back({cpu, double(task.resident) / (1024.0 * 1024.0), task.name});
-  }
-  seen_ = std::move(seen);
+    seen.started = task.started;
+    seen.ticks = task.ticks;
+    seen.listing = listing_;
+    if (task.pid == places_.self || ours(task.name)) return;
+    const double cpu = timed ? double(task.ticks - base) / perSecond / elapsed * 100.0 : 0;
+    entries_.push_back({cpu, double(task.resident) / (1024.0 * 1024.0), task.pid});
+  });
+  std::erase_if(seen_, [&](const auto& item) { return item.second.listing != listing_; });
   listStamp_ = t;
   listed_ = true;
 
-  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.cpu > b.cpu; });
+  const std::size_t shown = std::min(kShown, entries_.size());
+  std::partial_sort(entries_.begin(), entries_.begin() + shown, entries_.end(),
+                    [](const Listed& a, const Listed& b) { return a.cpu > b.cpu || (a.cpu == b.cpu && a.pid < b.pid); });
   QJsonArray out;
-  for (std::size_t i = 0; i < std::min(kShown, entries.size()); ++i)
-    out.append(QJsonObject{{QStringLiteral("n"), entries[i].name},
-                           {QStringLiteral("c"), round1(entries[i].cpu)},
-                           {QStringLiteral("m"), round1(entries[i].mem)}});
+  for (std::size_t i = 0; i < shown; ++i)
+    out.append(QJsonObject{{QStringLiteral("n"), seen_[entries_[i].pid].name},
+                           {QStringLiteral("c"), round1(entries_[i].cpu)},
+                           {QStringLiteral("m"), round1(entries_[i].mem)}});
   return out;
 }

@@ -1,4 +1,5 @@
 #include "platform/volume.h"
+#include "platform/volume_watch.h"
 #include "status/machine.h"
 
 #include <chrono>
@@ -12,7 +13,7 @@ constexpr int kStep = 6;
 }  // namespace
 
 Machine::Sound Machine::sound(const QByteArray& sink) {
-  const auto state = Volume::pulse(sink, kReadLimit)->read();
+  const auto state = VolumeWatch::of(sink).read(kReadLimit);
   if (!state) return {};
   return {double(state->level), state->muted};
 }

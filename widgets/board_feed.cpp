@@ -92,6 +92,7 @@ void BoardFeed::run() {
   } else if (barsHook_.stop) {
     barsHook_.stop();
   }
+  followBars();
   if (during) during();
   refresh();
   const std::lock_guard guard(shownLock_);
@@ -180,11 +181,21 @@ QJsonObject BoardFeed::message() const {
 void BoardFeed::ensureBars(Emit sender) {
   queue_.async([this, sender = std::move(sender)]() mutable {
     emit_ = std::move(sender);
-    if (timer_) return;
-    timer_ = queue_.every(kBarsSeconds, [this] {
-      if (!placed_.count(QStringLiteral("spectrum")) || !emit_) return;
-      emit_(QJsonObject{{QStringLiteral("t"), QStringLiteral("bars")}, {QStringLiteral("v"), levels()}});
-    });
+    followBars();
+  });
+}
+
+// The 0.3-second timer runs only while a run would send something: most of
+// the day no spectrum is placed, and a timer that wakes for nothing three
+// times a second is most of what the idle program would cost.
+void BoardFeed::followBars() {
+  if (!emit_ || !placed_.count(QStringLiteral("spectrum"))) {
+    timer_.reset();
+    return;
+  }
+  if (timer_) return;
+  timer_ = queue_.every(kBarsSeconds, [this] {
+    emit_(QJsonObject{{QStringLiteral("t"), QStringLiteral("bars")}, {QStringLiteral("v"), levels()}});
   });
 }
 

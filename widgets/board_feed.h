@@ -74,9 +74,9 @@ public:
   // The widget kind ids now placed. Returns at once; the feed keeps the
   // newest set and refreshes once for all the notes that came meanwhile.
   void note(std::set<QString> placed);
-  // Stores the link's "bars" sender (replacing the previous one) and starts,
-  // on the first call, the 0.3-second timer that sends {"t": "bars", "v": …}
-  // while "spectrum" is placed. The sender is called on the feed's queue.
+  // Stores the link's "bars" sender (replacing the previous one); while
+  // "spectrum" is placed a 0.3-second timer sends {"t": "bars", "v": …}
+  // through it. The sender is called on the feed's queue.
   void ensureBars(Emit sender);
   // The last "board" message, with "photo" while a new photo is held. Never
   // waits for a load. Any thread.
@@ -97,6 +97,7 @@ private:
   double wallNow() const;
   WidgetSetup& setup() const;
   void run();
+  void followBars();
   void refresh();
   QJsonObject build() const;
   QJsonArray levels() const;

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/volume.h"
+
+#include <QByteArray>
+
+#include <condition_variable>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+struct pa_context;
+struct pa_mainloop;
+
+// The level and mute switch of one output, asked over a single connection to
+// the sound server that lives as long as the program, so a reading costs
+// neither side a new connection, its authentication and the client's
+// configuration: one question and its answer. When the server goes away the
+// connection is dropped at once; the next reading connects again.
+class VolumeWatch final {
+public:
+  // The watch of one output (empty: the server's default output, followed as
+  // it changes). Created on first use and kept for the rest of the run.
+  static VolumeWatch& of(const QByteArray& sink);
+
+  explicit VolumeWatch(QByteArray sink);
+  ~VolumeWatch();
+  VolumeWatch(const VolumeWatch&) = delete;
+  VolumeWatch& operator=(const VolumeWatch&) = delete;
+
+  // The current state, asked now; waits up to `seconds` for the answer (and
+  // the connection, when there is none). None when the server or the output
+  // is missing, or it did not answer in time.
+  std::optional<Volume::State> read(double seconds);
+
+private:
+  enum class Link { down, connecting, up };
+
+  // The loop's thread: hands-over first, then one turn of the loop.
+  void run();
+  // Runs `work` on the loop's thread.
+  void onLoop(void (*work)(VolumeWatch&));
+  // All of these run on the loop's thread.
+  void connect();
+  void drop();
+  void query();
+  void askAgain();
+  static void onState(pa_context* context, void* self);
+
+  void setLink(Link link);
+
+  const QByteArray sink_;
+  pa_mainloop* loop_ = nullptr;
+  std::thread thread_;
+  pa_context* context_ = nullptr;  // the loop's thread alone
+  // Sink queries on their way, on the loop's thread alone. A query of a
+  // connection that failed never answers and is dropped with it.
+  struct Query {
+    VolumeWatch* watch = nullptr;
+    std::optional<Volume::State> found;
+  };
+  std::list<Query> queries_;
+  void answered(Query* query);
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  Link link_ = Link::down;
+  bool fresh_ = false;  // the state answers the latest change
+  std::optional<Volume::State> state_;
+  std::vector<void (*)(VolumeWatch&)> work_;  // for the loop's thread
+  bool quit_ = false;
+};
