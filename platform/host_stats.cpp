@@ -8,9 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -150,28 +147,18 @@ HostStats::~HostStats() {
 
 void HostStats::eachTask(const std::function<void(const Task&)>& take) {
   static const std::uint64_t pageSize = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-  DIR* dir = opendir(QFile::encodeName(proc_).constData());
-  if (!dir) return;
-  pids_.clear();
-  while (const dirent* entry = readdir(dir)) {
-    std::int64_t pid = 0;
-    const char* name = entry->d_name;
-    const char* end = name + std::strlen(name);
-    const auto [stop, error] = std::from_chars(name, end, pid);
-    if (error == std::errc() && stop == end && pid > 0) pids_.push_back(pid);
-  }
-  std::sort(pids_.begin(), pids_.end());
+  const std::vector<std::int64_t> pids = KernelFiles::numbers(proc_);
+  const QByteArray root = QFile::encodeName(proc_);
 
   // The stat files of the processes seen before stay open from tick to tick:
   // reading an open one again costs the kernel no path walk. A file of a
   // process that ended fails to read and is closed; its pid, if listed again,
   // is a new process and opened anew.
   std::vector<Kept> kept;
-  kept.reserve(std::min(pids_.size(), kMaxKept));
+  kept.reserve(std::min(pids.size(), kMaxKept));
   auto old = kept_.begin();
   char line[4096];  // a stat line is some 300 bytes
-  char path[32];
-  for (const std::int64_t pid : pids_) {
+  for (const std::int64_t pid : pids) {
     for (; old != kept_.end() && old->pid < pid; ++old) close(old->fd);
     std::optional<std::string_view> stat;
     if (old != kept_.end() && old->pid == pid) {
@@ -181,8 +168,8 @@ void HostStats::eachTask(const std::function<void(const Task&)>& take) {
       ++old;
     }
     if (!stat) {
-      std::snprintf(path, sizeof path, "%lld/stat", static_cast<long long>(pid));
-      const int fd = openat(dirfd(dir), path, O_RDONLY | O_CLOEXEC);
+      const QByteArray path = root + '/' + QByteArray::number(pid) + "/stat";
+      const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC);
       if (fd < 0) continue;  // ended while we listed
       stat = readAgain(fd, line, sizeof line);
       if (stat && kept.size() < kMaxKept) kept.push_back({pid, fd});
@@ -193,7 +180,6 @@ void HostStats::eachTask(const std::function<void(const Task&)>& take) {
   }
   for (; old != kept_.end(); ++old) close(old->fd);
   kept_ = std::move(kept);
-  closedir(dir);
 }
 
 std::optional<HostStats::Volume> HostStats::volume(const QString& path) {

@@ -55,7 +55,7 @@ class HostStats final {
   std::optional<Traffic> traffic() const;
   // Every process, by ascending pid. Runs every tick over hundreds of
   // processes: each stat file is read once into one buffer and parsed in
-  // place, and nothing is allocated once the pid list has its size.
+  // place.
   void eachTask(const std::function<void(const Task&)>& take);
 
   static std::optional<Volume> volume(const QString& path);
@@ -72,6 +72,5 @@ class HostStats final {
     int fd = -1;
   };
   static constexpr std::size_t kMaxKept = 400;
-  std::vector<std::int64_t> pids_;  // reused from tick to tick
   std::vector<Kept> kept_;
 };

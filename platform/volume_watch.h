@@ -68,7 +68,7 @@ private:
   std::mutex lock_;
   std::condition_variable changed_;
   Link link_ = Link::down;
-  bool fresh_ = false;  // the state answers the latest change
+  bool fresh_ = false;  // the state answers the latest question
   std::optional<Volume::State> state_;
   std::vector<void (*)(VolumeWatch&)> work_;  // for the loop's thread
   bool quit_ = false;
