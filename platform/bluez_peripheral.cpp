@@ -4,6 +4,7 @@
 #include "platform/dbus_inbox.h"
 #include "platform/dbus_signal_sink.h"
 #include "platform/serial_queue.h"
+#include "platform/dbus_values.h"
 
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
@@ -234,7 +235,7 @@ void BluezPeripheral::interfacesRemoved(const QDBusMessage& message) {
 void BluezPeripheral::propertiesChanged(const QDBusMessage& message) {
   if (message.arguments().size() < 2) return;
   const QString interface = message.arguments().at(0).toString();
-  const QVariantMap changed = BluezTypes::options(message.arguments().at(1));
+  const QVariantMap changed = DbusValues::map(message.arguments().at(1));
   if (interface == kAdapter && message.path() == adapter_ && changed.contains(QStringLiteral("Powered"))) {
     powered_ = changed.value(QStringLiteral("Powered")).toBool();
     settle();

@@ -1,6 +1,7 @@
 #include "platform/bluez_peripheral.h"
 
 #include "platform/bluez_types.h"
+#include "platform/dbus_values.h"
 
 #include <QDBusUnixFileDescriptor>
 
@@ -153,7 +154,7 @@ void BluezPeripheral::writeValue(const QDBusMessage& message) {
   if (arguments.size() < 2 || characteristic == characteristicPaths_.end() || !writable(characteristic->first)) {
     return refuse(message, kNotPermitted);
   }
-  const QVariantMap options = BluezTypes::options(arguments.at(1));
+  const QVariantMap options = DbusValues::map(arguments.at(1));
   const QString device = devicePath(options);
   if (device.isEmpty()) return refuse(message, QStringLiteral("org.bluez.Error.InvalidArguments"));
   const Central who = central(device, options);
@@ -187,7 +188,7 @@ void BluezPeripheral::acquireNotify(const QDBusMessage& message) {
     return refuse(message, kNotSupported);
   }
   notifyCharacteristic_ = characteristic->first;
-  const QVariantMap options = BluezTypes::options(message.arguments().at(0));
+  const QVariantMap options = DbusValues::map(message.arguments().at(0));
   const QString device = devicePath(options);
   if (device.isEmpty()) return refuse(message, kNotSupported);
   central(device, options);

@@ -13,11 +13,6 @@ void BluezTypes::registerAll() {
   });
 }
 
-QVariantMap BluezTypes::options(const QVariant& argument) {
-  if (argument.canConvert<QDBusArgument>()) return qdbus_cast<QVariantMap>(argument.value<QDBusArgument>());
-  return argument.toMap();
-}
-
 DBusManagedObjects BluezTypes::managedObjects(const QVariant& argument) {
   registerAll();
   if (argument.canConvert<QDBusArgument>()) return qdbus_cast<DBusManagedObjects>(argument.value<QDBusArgument>());

@@ -30,8 +30,6 @@ namespace BluezTypes {
 // them. Safe on any thread, any number of times.
 void registerAll();
 
-// The a{sv} options dictionary of a call, or an empty one.
-QVariantMap options(const QVariant& argument);
 // The object tree of a GetManagedObjects reply.
 DBusManagedObjects managedObjects(const QVariant& argument);
 

@@ -1,6 +1,7 @@
 #include "platform/players.h"
 
 #include "platform/process.h"
+#include "platform/dbus_values.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -67,11 +68,6 @@ QString playerName(const QString& busName) {
   return instance < 0 ? name : name.left(instance);
 }
 
-QVariantMap asMap(const QVariant& value) {
-  if (value.canConvert<QDBusArgument>()) return qdbus_cast<QVariantMap>(value.value<QDBusArgument>());
-  return value.toMap();
-}
-
 QStringList asStrings(const QVariant& value) {
   if (value.canConvert<QDBusArgument>()) return qdbus_cast<QStringList>(value.value<QDBusArgument>());
   if (value.metaType().id() == QMetaType::QString) return {value.toString()};
@@ -106,7 +102,7 @@ QVariantMap answer(QDBusPendingCall& call) {
 }
 
 Players::Track track(const QString& name, const QVariantMap& player, const QVariantMap& root) {
-  const QVariantMap meta = asMap(player.value(QStringLiteral("Metadata")));
+  const QVariantMap meta = DbusValues::map(player.value(QStringLiteral("Metadata")));
   Players::Track t;
   t.player = playerName(name);
   t.identity = root.value(QStringLiteral("Identity")).toString();

@@ -2,6 +2,7 @@
 
 #include "platform/dbus_signal_sink.h"
 #include "platform/files.h"
+#include "platform/dbus_values.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -29,10 +30,6 @@ constexpr int eventAnswerMs = 1000;
 // A restore token is a short opaque text; anything longer is not one of them.
 constexpr qsizetype tokenLimit = 4096;
 
-QVariantMap mapArgument(const QVariant& value) {
-  if (value.canConvert<QDBusArgument>()) return qdbus_cast<QVariantMap>(qvariant_cast<QDBusArgument>(value));
-  return value.toMap();
-}
 
 // The portal documents the session handle as an object path; its own
 // implementation sends it as a string.
@@ -198,7 +195,7 @@ void PortalInput::request(const QString& method, QVariantList args, QVariantMap 
         if (run != run_ || state_ != State::starting) return;
         const QVariantList values = signal.arguments();
         if (values.size() < 2) return answered(2, {});
-        answered(values.at(0).toUInt(), mapArgument(values.at(1)));
+        answered(values.at(0).toUInt(), DbusValues::map(values.at(1)));
       },
       context_);
   place_.bus.connect(place_.service, path, requestInterface, QStringLiteral("Response"), sink,

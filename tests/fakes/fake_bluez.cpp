@@ -2,6 +2,7 @@
 
 #include "platform/dbus_inbox.h"
 #include "platform/dbus_signal_sink.h"
+#include "platform/dbus_values.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
@@ -291,7 +292,7 @@ void FakeBluez::registerAdvertisement(const QDBusMessage& message) {
            bus_->send(message.createErrorReply(QStringLiteral("org.bluez.Error.Failed"), reply.errorMessage()));
            return;
          }
-         ad_ = Ad{owner, path, BluezTypes::options(reply.arguments().at(0))};
+         ad_ = Ad{owner, path, DbusValues::map(reply.arguments().at(0))};
          watchOwner(owner);
          lastAdvertisement_ = ad_->properties;
          ++advertisements_;
@@ -432,7 +433,7 @@ void FakeBluez::signalled(const QDBusMessage& message) {
   // and bluetoothd sends it to every subscriber.
   if (!app_ || message.service() != app_->owner || message.path() != app_->notifyPath || !notifying_) return;
   if (message.arguments().size() < 2 || message.arguments().at(0).toString() != kCharacteristic) return;
-  const QVariantMap changed = BluezTypes::options(message.arguments().at(1));
+  const QVariantMap changed = DbusValues::map(message.arguments().at(1));
   if (!changed.contains(QStringLiteral("Value"))) return;
   const QByteArray value = changed.value(QStringLiteral("Value")).toByteArray();
   for (Phone& phone : phones_)

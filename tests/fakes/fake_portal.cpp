@@ -1,4 +1,5 @@
 #include "tests/fakes/fake_portal.h"
+#include "platform/dbus_values.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -17,9 +18,7 @@ const QString sessionInterface = QStringLiteral("org.freedesktop.portal.Session"
 QVariantMap mapAt(const QDBusMessage& message, int index) {
   const QVariantList args = message.arguments();
   if (args.size() <= index) return {};
-  const QVariant value = args.at(index);
-  if (value.canConvert<QDBusArgument>()) return qdbus_cast<QVariantMap>(qvariant_cast<QDBusArgument>(value));
-  return value.toMap();
+  return DbusValues::map(args.at(index));
 }
 
 QString pathAt(const QDBusMessage& message, int index) {
