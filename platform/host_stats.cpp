@@ -74,15 +74,10 @@ std::optional<HostStats::Task> task(std::int64_t pid, std::string_view stat, std
 // The whole of a small kernel file, read from its start: the kernel hands
 // such a file out in one piece, so a short read is its end.
 std::optional<std::string_view> readAgain(int fd, char* buffer, std::size_t size) {
-  std::size_t used = 0;
-  while (used < size) {
-    const ssize_t n = pread(fd, buffer + used, size - used, static_cast<off_t>(used));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    used += static_cast<std::size_t>(n);
-    if (used < size) break;
-  }
-  return used > 0 ? std::optional(std::string_view(buffer, used)) : std::nullopt;
+  ssize_t n = 0;
+  do n = pread(fd, buffer, size, 0);
+  while (n < 0 && errno == EINTR);
+  return n > 0 ? std::optional(std::string_view(buffer, static_cast<std::size_t>(n))) : std::nullopt;
 }
 
 }  // namespace

@@ -32,11 +32,7 @@ VolumeWatch::~VolumeWatch() {
   pa_mainloop_wakeup(loop_);
   thread_.join();
   // The loop's thread has ended: nothing else touches the connection now.
-  if (context_) {
-    pa_context_set_state_callback(context_, nullptr, nullptr);
-    pa_context_disconnect(context_);
-    pa_context_unref(context_);
-  }
+  release();
   pa_mainloop_free(loop_);
 }
 
@@ -93,12 +89,16 @@ void VolumeWatch::onLoop(void (*work)(VolumeWatch&)) {
   pa_mainloop_wakeup(loop_);
 }
 
+void VolumeWatch::release() {
+  if (!context_) return;
+  pa_context_set_state_callback(context_, nullptr, nullptr);
+  pa_context_disconnect(context_);
+  pa_context_unref(context_);
+  context_ = nullptr;
+}
+
 void VolumeWatch::connect() {
-  if (context_) {
-    pa_context_set_state_callback(context_, nullptr, nullptr);
-    pa_context_disconnect(context_);
-    pa_context_unref(context_);
-  }
+  release();
   queries_.clear();
   context_ = pa_context_new(pa_mainloop_get_api(loop_), "Zantovel");
   if (!context_) {

@@ -45,6 +45,7 @@ private:
   void onLoop(void (*work)(VolumeWatch&));
   // All of these run on the loop's thread.
   void connect();
+  void release();
   void drop();
   void query();
   void askAgain();

@@ -2,6 +2,7 @@
 
 #include "platform/host_stats.h"
 #include "platform/sensors.h"
+#include "platform/tool_paths.h"
 
 #include <QJsonArray>
 #include <QString>
@@ -26,7 +27,7 @@ class Machine final {
     QString proc = QStringLiteral("/proc");
     QString sys = QStringLiteral("/sys");
     QString home;                    // the home folder when empty
-    QStringList nvidiaSmi = kNvidiaSmi;
+    QStringList nvidiaSmi = ToolPaths::kNvidiaSmi;
     QString ping = QStringLiteral("/usr/bin/ping");
     QString pingTarget = kPingTarget;
     std::function<double()> clock;   // monotonic seconds; the steady clock when empty
@@ -58,7 +59,6 @@ class Machine final {
     bool muted = false;
   };
 
-  static const QStringList kNvidiaSmi;
   static const QString kPingTarget;
 
   Machine();  // the running system

@@ -53,7 +53,7 @@ QJsonArray Machine::processes() {
                     [](const Listed& a, const Listed& b) { return a.cpu > b.cpu || (a.cpu == b.cpu && a.pid < b.pid); });
   QJsonArray out;
   for (std::size_t i = 0; i < shown; ++i)
-    out.append(QJsonObject{{QStringLiteral("n"), seen_[entries_[i].pid].name},
+    out.append(QJsonObject{{QStringLiteral("n"), seen_.at(entries_[i].pid).name},
                            {QStringLiteral("c"), round1(entries_[i].cpu)},
                            {QStringLiteral("m"), round1(entries_[i].mem)}});
   return out;

@@ -1,11 +1,6 @@
 #include "status/machine.h"
 #include "status/machine_tables.h"
 
-#include "platform/tool_paths.h"
-
-// The first of these that is an executable file is the one run.
-const QStringList Machine::kNvidiaSmi = ToolPaths::kNvidiaSmi;
-
 // A public resolver that answers echo requests from anywhere.
 const QString Machine::kPingTarget = QStringLiteral("1.1.1.1");
 
