@@ -70,7 +70,10 @@ std::optional<AtSpi::Object> searchFocused(bool byXFocus) {
 // one, else the one the search finds (known from then on).
 std::optional<AtSpi::Object> focusedElement(bool byXFocus, bool editable) {
   FocusTracker& tracker = FocusTracker::shared();
-  if (std::optional<AtSpi::Object> known = tracker.focused(byXFocus, editable)) return known;
+  if (const std::optional<FocusTracker::Focus> known = tracker.focused(byXFocus)) {
+    if (editable && !known->editable) return std::nullopt;
+    return known->object;
+  }
   std::optional<AtSpi::Object> found = searchFocused(byXFocus);
   if (!found) return std::nullopt;
   tracker.remember(*found);

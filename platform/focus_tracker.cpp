@@ -31,7 +31,7 @@ bool FocusTracker::watch() {
   return true;
 }
 
-std::optional<AtSpi::Object> FocusTracker::focused(bool byXFocus, bool editable) {
+std::optional<FocusTracker::Focus> FocusTracker::focused(bool byXFocus) {
   watch();
   if (!known_) return std::nullopt;
   // Events may arrive during the calls below: each check works on a copy.
@@ -48,8 +48,8 @@ std::optional<AtSpi::Object> FocusTracker::focused(bool byXFocus, bool editable)
     if (known.process != pid) return forget();
   }
   const QList<uint> states = AtSpi::states(known.object);
-  if (!AtSpi::has(states, AtSpi::focused) || (editable && !AtSpi::has(states, AtSpi::editable))) return forget();
-  return known.object;
+  if (!AtSpi::has(states, AtSpi::focused)) return forget();
+  return Focus{known.object, AtSpi::has(states, AtSpi::editable)};
 }
 
 void FocusTracker::remember(const AtSpi::Object& object) {

@@ -20,11 +20,15 @@ public:
   // (once per connection; a new connection forgets what the old one told).
   // False without a bus.
   bool watch();
-  // The object the focus last went to, while it still answers as focused
-  // (and editable when `editable`) and, by the X focus, belongs to the
-  // process owning the X focus window; none otherwise, and then it is
-  // forgotten.
-  std::optional<AtSpi::Object> focused(bool byXFocus, bool editable);
+  // The object the focus last went to, and whether it is editable, while it
+  // still answers as focused and, by the X focus, belongs to the process
+  // owning the X focus window; none otherwise, and then it is forgotten. A
+  // focused element that takes no text (a terminal) stays known.
+  struct Focus {
+    AtSpi::Object object;
+    bool editable = false;
+  };
+  std::optional<Focus> focused(bool byXFocus);
   // An element found focused by other means (a search), known from now on.
   void remember(const AtSpi::Object& object);
   // What a focus event tells: `object` gained or lost the focus.
