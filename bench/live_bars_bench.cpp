@@ -15,9 +15,9 @@ public:
   bool ended() const override { return false; }
 };
 
-// One 1024-frame buffer as the capture hands it over: kept, trimmed and
-// turned into levels under the lock. At 48000 Hz about 47 arrive per second,
-// so 1 % of a core leaves some 200 µs for each.
+// One 1024-frame buffer as the capture hands it over: kept and trimmed under
+// the lock (the levels are worked out when asked). At 48000 Hz about 47
+// arrive per second, so 1 % of a core leaves some 200 µs for each.
 void oneBufferThroughLiveBars(benchmark::State& state) {
   AudioTap::Samples deliver;
   std::atomic<bool> opened = false;

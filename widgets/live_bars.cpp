@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::size_t kKept = 4096;
+constexpr std::size_t kKept = Spectrum::kWindow;
 constexpr int kRate = 48000;
 
 }  // namespace
@@ -23,14 +23,12 @@ struct LiveBars::State {
     std::lock_guard guard(lock);
     samples.insert(samples.end(), data, data + count);
     if (samples.size() > kKept) samples.erase(samples.begin(), samples.end() - kKept);
-    if (samples.size() >= static_cast<std::size_t>(Spectrum::kWindow)) bars = Spectrum::bands(samples, kRate);
   }
 
   const Opener opener;
   mutable std::mutex lock;
   bool opening = false;  // also left set by a start() while a capture runs
-  std::vector<float> samples;
-  Spectrum::Levels bars{};
+  std::vector<float> samples;  // the newest window
   // A tap is never destroyed under the lock: its samples take it.
   std::unique_ptr<AudioTap> tap;
 };
@@ -84,7 +82,13 @@ void LiveBars::stop() {
   state_->opening = false;
 }
 
+// Worked out when asked (a few times a second) rather than for every buffer
+// the capture hands over (some 47 a second); the samples change only then.
 Spectrum::Levels LiveBars::bars() const {
-  std::lock_guard guard(state_->lock);
-  return state_->bars;
+  std::vector<float> window;
+  {
+    std::lock_guard guard(state_->lock);
+    window = state_->samples;
+  }
+  return Spectrum::bands(window, kRate);
 }

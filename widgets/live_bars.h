@@ -6,9 +6,9 @@
 #include <functional>
 #include <memory>
 
-// The system-audio capture behind the spectrum widget: keeps the newest 4096
-// samples and, after every buffer, the 16 levels of the newest 1024. Capture
-// runs while the board feed keeps calling start() and ends with stop().
+// The system-audio capture behind the spectrum widget: keeps the newest 1024
+// samples, whose 16 levels bars() gives. Capture runs while the board feed
+// keeps calling start() and ends with stop().
 class LiveBars final {
 public:
   // Opens a capture that hands its samples to the given function; null when
@@ -30,7 +30,8 @@ public:
   void start();
   void stop();
 
-  // The levels last computed (16 zeros before the first), copied under the lock.
+  // The levels of the newest samples (16 zeros before there are 1024), from
+  // a copy taken under the lock.
   Spectrum::Levels bars() const;
 
   struct State;
