@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <limits>
 
-namespace {
-
-// Places read from a hand-edited file may sit anywhere, so the far edge is
-// computed without overflowing.
-qint64 reach(qint64 start, qint64 length) {
+qint64 WidgetLayout::reach(qint64 start, qint64 length) {
   qint64 end = 0;
   if (!__builtin_add_overflow(start, length, &end)) return end;
   return length > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
 }
+
+namespace {
+
+using WidgetLayout::reach;
 
 bool covers(const WidgetPlace& place, qint64 x, qint64 y, qint64 w, qint64 h) {
   return x < reach(place.x, place.w) && place.x < x + w && y < reach(place.y, place.h) && place.y < y + h;

@@ -38,6 +38,9 @@ struct Spot {
   bool operator==(const Spot&) const = default;
 };
 
+// start + length, held at the limits of the type instead of overflowing:
+// places read from a hand-edited file may sit anywhere.
+qint64 reach(qint64 start, qint64 length);
 // The default size of a kind.
 Span span(const QString& id);
 // Edges that only touch do not overlap.

@@ -12,10 +12,9 @@ constexpr double kSnap = 0.6;
 
 int atLeastOne(int n) { return std::max(1, n); }
 
-// The slot the gap stands for, kept inside the list.
-int clampedGap(int gap, int items) { return std::min(std::max(gap, 0), std::max(0, items - 1)); }
-
 }  // namespace
+
+int BoardGeometry::clampedGap(int gap, int items) { return std::min(std::max(gap, 0), std::max(0, items - 1)); }
 
 int BoardGeometry::perPage(int columns, int rows) { return atLeastOne(columns) * atLeastOne(rows); }
 

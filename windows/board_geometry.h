@@ -30,6 +30,8 @@ QRectF closeArea(const QRectF& slot);
 // Item index → global slot. While `drag` names an item, the others close up
 // around the gap slot and the dragged one has no entry.
 std::map<int, int> restingSlots(int items, std::optional<int> drag, int gap);
+// The slot the gap stands for, kept inside the list.
+int clampedGap(int gap, int items);
 // The global slot under a point of the shown page, or −1.
 int indexAt(QPointF point, int page, QSizeF area, int columns, int rows);
 // The gap once the dragged card's centre is over slot `over` (−1: none).

@@ -150,7 +150,7 @@ void PreviewBoard::paintEvent(QPaintEvent*) {
   const bool held = dragging && *drag_ >= 0 && *drag_ < count;
   const std::map<int, int> resting = BoardGeometry::restingSlots(count, drag_, gap_);
   if (dragging) {
-    const int g = std::min(std::max(gap_, 0), std::max(0, count - 1));
+    const int g = BoardGeometry::clampedGap(gap_, count);
     if (g >= first && g < first + per) {
       QPainterPath path;
       path.addRoundedRect(slotRect(g - first).adjusted(2, 2, -2, -2), 16, 16);

@@ -10,7 +10,6 @@
 #include <QPainterPath>
 
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -18,12 +17,6 @@ constexpr double kInset = 3;
 constexpr double kCorner = 16;
 constexpr double kDot = 10;
 constexpr double kRadius = 8;
-
-qint64 saturatingAdd(qint64 a, qint64 b) {
-  qint64 sum = 0;
-  if (!__builtin_add_overflow(a, b, &sum)) return sum;
-  return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-}
 
 QSize boardSize() {
   const auto side = [](qint64 count) { return int(count * WidgetBoardView::cell + 2 * WidgetBoardView::margin); };
@@ -45,10 +38,7 @@ WidgetBoardView::WidgetBoardView(WidgetBook& book, QWidget* parent) : QWidget(pa
   resize(boardSize());
 }
 
-void WidgetBoardView::reload() {
-  resize(boardSize());
-  update();
-}
+void WidgetBoardView::reload() { update(); }
 
 QRectF WidgetBoardView::cardRect(const WidgetPlace& place) {
   const QRectF cells(margin + cell * double(place.x), margin + cell * double(place.y), cell * double(place.w),
@@ -74,8 +64,8 @@ WidgetPlace WidgetBoardView::stepped(const WidgetPlace& origin, qint64 dx, qint6
   WidgetPlace place = origin;
   qint64& across = resize ? place.w : place.x;
   qint64& down = resize ? place.h : place.y;
-  across = saturatingAdd(across, dx);
-  down = saturatingAdd(down, dy);
+  across = WidgetLayout::reach(across, dx);
+  down = WidgetLayout::reach(down, dy);
   return place;
 }
 

@@ -31,7 +31,7 @@ public:
 
   explicit WidgetBoardView(WidgetBook& book, QWidget* parent = nullptr);
 
-  // Sets the board's size and repaints it.
+  // Repaints the board from the book (its size is fixed).
   void reload();
 
   std::function<void()> onChange;

@@ -152,10 +152,8 @@ void WidgetWindow::build() {
   centre(window_.get());
 
   paint();
+  // Filled by show(), which follows.
   list_->resize(contentWidth(scroll_), 400);
-  list_->reload();
-  board_->reload();
-  scrollListToTop();
 }
 
 void WidgetWindow::show() {
