@@ -1,5 +1,6 @@
 #include "platform/bluez_peripheral.h"
 
+#include "platform/kernel_files.h"
 #include "platform/process.h"
 
 #include <QDir>
@@ -61,9 +62,8 @@ QString BluezPeripheral::daemonProgram(const QByteArray& commandLine) {
 std::optional<QVersionNumber> BluezPeripheral::daemonVersion(std::optional<quint32> pid) {
   if (pid) {
     // /proc/PID/exe of another user's process cannot be read; its command line can.
-    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(*pid));
-    if (commandLine.open(QIODevice::ReadOnly)) {
-      const QString program = daemonProgram(commandLine.readAll());
+    if (const auto commandLine = KernelFiles::read(QStringLiteral("/proc/%1/cmdline").arg(*pid))) {
+      const QString program = daemonProgram(*commandLine);
       if (!program.isEmpty())
         if (const auto version = versionOf(program)) return version;
     }

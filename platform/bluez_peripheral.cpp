@@ -81,18 +81,8 @@ BluezPeripheral::BluezPeripheral(Delegate& delegate, SerialQueue& queue, BluezSe
 
 BluezPeripheral::~BluezPeripheral() {
   // Let go of what bluetoothd holds of ours; nobody waits for the answers.
-  if (daemon_ && !adapter_.isEmpty()) {
-    if (advertisementRegistered_) {
-      send(QDBusMessage::createMethodCall(settings_.service, adapter_, kAdvertisingManager,
-                                          QStringLiteral("UnregisterAdvertisement"))
-           << QVariant::fromValue(QDBusObjectPath(advertisementPath())));
-    }
-    if (applicationRegistered_) {
-      send(QDBusMessage::createMethodCall(settings_.service, adapter_, kGattManager,
-                                          QStringLiteral("UnregisterApplication"))
-           << QVariant::fromValue(QDBusObjectPath(appPath())));
-    }
-  }
+  stopAdvertising();
+  removeAllServices();
   inbox_->close();
   bus_.unregisterObject(root_, QDBusConnection::UnregisterTree);
   bus_.disconnect(settings_.service, QStringLiteral("/"), kObjectManager, QStringLiteral("InterfacesAdded"), sink_,

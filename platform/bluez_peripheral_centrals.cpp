@@ -13,12 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
-
 using namespace BluezNames;
-
-
-}  // namespace
 
 void BluezPeripheral::socketSubscriber(const QString& device, int fd) {
   // A phone that subscribes again replaces its old socket without leaving.
@@ -65,7 +60,7 @@ void BluezPeripheral::expel(const QString& device) {
   // Sends wait until it is gone: whatever went out now would reach it too.
   leaving_.insert(device);
   const std::uint64_t session = session_;
-  call(QDBusMessage::createMethodCall(settings_.service, device, QStringLiteral("org.bluez.Device1"),
+  call(QDBusMessage::createMethodCall(settings_.service, device, kDevice,
                                       QStringLiteral("Disconnect")),
        [this, device, session](const QDBusMessage&) {
          if (session == session_ && leaving_.erase(device)) releaseHold();
@@ -159,7 +154,7 @@ bool BluezPeripheral::broadcast(const QByteArray& value, const QString& path,
     if (std::find(centrals->begin(), centrals->end(), owner) == centrals->end()) return true;
   }
   if (!takeBudget({owner_})) return false;
-  QDBusMessage signal = QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.DBus.Properties"),
+  QDBusMessage signal = QDBusMessage::createSignal(path, kProperties,
                                                    QStringLiteral("PropertiesChanged"));
   signal << kCharacteristic << QVariantMap{{QStringLiteral("Value"), value}} << QStringList();
   bus_.send(signal);
