@@ -32,25 +32,7 @@ namespace {
   X(g_list_free_full) \
   X(g_clear_error)
 
-struct Secret {
-#define ZANTOVEL_SLOT(name) decltype(&::name) name = nullptr;
-  ZANTOVEL_SECRET_FUNCTIONS(ZANTOVEL_SLOT)
-#undef ZANTOVEL_SLOT
-};
-
-const Secret* secret() {
-  static const std::optional<Secret> api = []() -> std::optional<Secret> {
-    const LazyLibrary library("libsecret-1.so.0");
-    Secret s;
-    bool all = true;
-#define ZANTOVEL_BIND(name) all = library.bind(s.name, #name) && all;
-    ZANTOVEL_SECRET_FUNCTIONS(ZANTOVEL_BIND)
-#undef ZANTOVEL_BIND
-    if (!all) return std::nullopt;
-    return s;
-  }();
-  return api ? &*api : nullptr;
-}
+ZANTOVEL_LAZY_API(Secret, secret, "libsecret-1.so.0", ZANTOVEL_SECRET_FUNCTIONS)
 
 const SecretSchema* schema() {
   // Matched by the attributes alone, so items other tools made for the same

@@ -39,25 +39,15 @@ namespace {
   X(heif_image_handle_release) \
   X(heif_image_release)
 
-struct Heif {
-#define ZANTOVEL_SLOT(name) decltype(&::name) name = nullptr;
-  ZANTOVEL_HEIF_FUNCTIONS(ZANTOVEL_SLOT)
-#undef ZANTOVEL_SLOT
-};
+ZANTOVEL_LAZY_API(Heif, heifLibrary, "libheif.so.1", ZANTOVEL_HEIF_FUNCTIONS)
 
 const Heif* heif() {
-  static const std::optional<Heif> api = []() -> std::optional<Heif> {
-    const LazyLibrary library("libheif.so.1");
-    Heif h;
-    bool all = true;
-#define ZANTOVEL_BIND(name) all = library.bind(h.name, #name) && all;
-    ZANTOVEL_HEIF_FUNCTIONS(ZANTOVEL_BIND)
-#undef ZANTOVEL_BIND
-    if (!all) return std::nullopt;
-    h.heif_init(nullptr);
+  static const Heif* const api = [] {
+    const Heif* h = heifLibrary();
+    if (h) h->heif_init(nullptr);
     return h;
   }();
-  return api ? &*api : nullptr;
+  return api;
 }
 
 using Context = std::unique_ptr<heif_context, decltype(&heif_context_free)>;

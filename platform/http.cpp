@@ -5,7 +5,6 @@
 #include <curl/curl.h>
 
 #include <cmath>
-#include <functional>
 #include <memory>
 
 namespace {
@@ -26,44 +25,41 @@ size_t collect(char* data, size_t size, size_t count, void* user) {
 
 // libcurl and the two dozen libraries behind it are loaded with the first
 // request: most of the day no widget asks for anything.
-struct Curl {
-  decltype(&curl_global_init) globalInit = nullptr;
-  decltype(&curl_easy_init) init = nullptr;
-  decltype(&curl_easy_cleanup) cleanup = nullptr;
-  decltype(&curl_easy_setopt) setopt = nullptr;
-  decltype(&curl_easy_perform) perform = nullptr;
-  decltype(&curl_easy_getinfo) getinfo = nullptr;
-  decltype(&curl_slist_append) slistAppend = nullptr;
-  decltype(&curl_slist_free_all) slistFreeAll = nullptr;
-};
+#define ZANTOVEL_CURL_FUNCTIONS(X) \
+  X(curl_global_init)              \
+  X(curl_easy_init)                \
+  X(curl_easy_cleanup)             \
+  X(curl_easy_setopt)              \
+  X(curl_easy_perform)             \
+  X(curl_easy_getinfo)             \
+  X(curl_slist_append)             \
+  X(curl_slist_free_all)
+
+ZANTOVEL_LAZY_API(Curl, curlLibrary, "libcurl.so.4", ZANTOVEL_CURL_FUNCTIONS)
 
 const Curl* curl() {
-  static const std::optional<Curl> api = []() -> std::optional<Curl> {
-    const LazyLibrary library("libcurl.so.4");
-    Curl c;
-    if (!library.bind(c.globalInit, "curl_global_init") || !library.bind(c.init, "curl_easy_init") ||
-        !library.bind(c.cleanup, "curl_easy_cleanup") || !library.bind(c.setopt, "curl_easy_setopt") ||
-        !library.bind(c.perform, "curl_easy_perform") || !library.bind(c.getinfo, "curl_easy_getinfo") ||
-        !library.bind(c.slistAppend, "curl_slist_append") || !library.bind(c.slistFreeAll, "curl_slist_free_all"))
-      return std::nullopt;
-    if (c.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) return std::nullopt;
-    return c;
+  static const Curl* const api = [] {
+    const Curl* c = curlLibrary();
+    return c && c->curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK ? c : nullptr;
   }();
-  return api ? &*api : nullptr;
+  return api;
 }
 
-}  // namespace
+// A POST's body and its media type.
+struct Body {
+  const QByteArray& type;
+  const QByteArray& data;
+};
 
-namespace {
-
-// One transfer with the limits every request shares; `follow` allows redirects.
-std::optional<Http::Answer> perform(const QUrl& url, double seconds, qsizetype maxBytes, bool follow,
-                                    const std::function<void(CURL*)>& prepare) {
+// One transfer with the limits every request shares: a GET that follows
+// redirects, or a POST of `body` that follows none.
+std::optional<Http::Answer> perform(const QUrl& url, double seconds, qsizetype maxBytes,
+                                    const std::optional<Body>& body) {
   if (!url.isValid() || seconds <= 0 || maxBytes < 0) return std::nullopt;
   const Curl* api = curl();
   if (!api) return std::nullopt;
-  const auto curl_easy_setopt = api->setopt;
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(api->init(), api->cleanup);
+  const auto curl_easy_setopt = api->curl_easy_setopt;  // called through libcurl's checking macro
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(api->curl_easy_init(), api->curl_easy_cleanup);
   if (!handle) return std::nullopt;
   CURL* h = handle.get();
   const QByteArray address = url.toEncoded();
@@ -74,7 +70,7 @@ std::optional<Http::Answer> perform(const QUrl& url, double seconds, qsizetype m
   curl_easy_setopt(h, CURLOPT_URL, address.constData());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, body ? 0L : 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, millis);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, millis);
@@ -86,11 +82,22 @@ std::optional<Http::Answer> perform(const QUrl& url, double seconds, qsizetype m
   curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-  prepare(h);
 
-  if (api->perform(h) != CURLE_OK) return std::nullopt;
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, api->curl_slist_free_all);
+  if (body) {
+    const QByteArray contentType = "Content-Type: " + body->type;
+    headers.reset(api->curl_slist_append(nullptr, contentType.constData()));
+    // Small bodies go at once, without waiting for a "100 Continue".
+    if (!headers || !api->curl_slist_append(headers.get(), "Expect:")) return std::nullopt;
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->data.size()));
+    curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body->data.constData());
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  }
+
+  if (api->curl_easy_perform(h) != CURLE_OK) return std::nullopt;
   Http::Answer answer;
-  api->getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status);
+  const auto curl_easy_getinfo = api->curl_easy_getinfo;  // called through libcurl's checking macro
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status);
   answer.body = std::move(sink.body);
   return answer;
 }
@@ -98,23 +105,10 @@ std::optional<Http::Answer> perform(const QUrl& url, double seconds, qsizetype m
 }  // namespace
 
 std::optional<Http::Answer> Http::get(const QUrl& url, double seconds, qsizetype maxBytes) {
-  return perform(url, seconds, maxBytes, true, [](CURL*) {});
+  return perform(url, seconds, maxBytes, std::nullopt);
 }
 
 std::optional<Http::Answer> Http::post(const QUrl& url, const QByteArray& type, const QByteArray& body,
                                        double seconds, qsizetype maxBytes) {
-  const Curl* api = curl();
-  if (!api) return std::nullopt;
-  const auto curl_easy_setopt = api->setopt;
-  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, api->slistFreeAll);
-  const QByteArray contentType = "Content-Type: " + type;
-  headers.reset(api->slistAppend(nullptr, contentType.constData()));
-  // Small bodies go at once, without waiting for a "100 Continue".
-  if (headers && !api->slistAppend(headers.get(), "Expect:")) return std::nullopt;
-  if (!headers) return std::nullopt;
-  return perform(url, seconds, maxBytes, false, [&](CURL* h) {
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body.constData());
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-  });
+  return perform(url, seconds, maxBytes, Body{type, body});
 }
