@@ -44,6 +44,7 @@ QWidget* StatusWindow::make(const StatusEntry& entry) {
   }
   auto* button = new QPushButton(this);
   connect(button, &QPushButton::clicked, targets_.receiver, [run = targets_.run, a = entry.action] { run(a); });
+  if (entry.action == StatusEntry::Action::quit) button->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   return button;
 }
 
@@ -55,14 +56,13 @@ void StatusWindow::change(QWidget* widget, const StatusEntry& entry) {
     const QString text = StatusEntries::menuText(entry.text);
     if (button->text() != text) button->setText(text);
     if (entry.kind == Kind::languages) refreshLanguageMenu(button->menu());
-    if (entry.action == StatusEntry::Action::quit) button->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   }
   if (widget->isEnabled() != entry.enabled) widget->setEnabled(entry.enabled);
 }
 
 void StatusWindow::showEntries(const std::vector<StatusEntry>& entries) {
-  std::vector<Kind> kinds;
-  for (const StatusEntry& entry : entries) kinds.push_back(entry.kind);
+  std::vector<std::pair<Kind, StatusEntry::Action>> kinds;
+  for (const StatusEntry& entry : entries) kinds.emplace_back(entry.kind, entry.action);
   if (kinds != kinds_) {
     for (QWidget* old : widgets_) {
       column_->removeWidget(old);

@@ -30,6 +30,7 @@ private:
 
   StatusTargets targets_;
   QVBoxLayout* column_ = nullptr;
-  std::vector<StatusEntry::Kind> kinds_;
+  // What each widget was made for: a button keeps the action it was made with.
+  std::vector<std::pair<StatusEntry::Kind, StatusEntry::Action>> kinds_;
   std::vector<QWidget*> widgets_;
 };

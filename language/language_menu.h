@@ -12,7 +12,8 @@ class QWidget;
 // The language submenu of the status menu: titled "Sprache" in the effective
 // language, one checkable entry per choice with its id as the action's data,
 // the stored choice checked. `choose` gets the triggered entry and runs only
-// while `receiver` exists. Build a fresh one whenever the status menu is built.
+// while `receiver` exists. Kept with the status menu (or window) and brought up to
+// date with refreshLanguageMenu.
 QMenu* languageMenu(QObject* receiver, std::function<void(QAction* sender)> choose,
                     QWidget* parent = nullptr);
 

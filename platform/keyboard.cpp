@@ -9,9 +9,6 @@
 
 namespace {
 
-// The place of V on an ANSI keyboard, for a layout without the symbol V.
-constexpr quint16 ansiV = 9;
-
 class XTestKeyboard final : public Keyboard {
 public:
   bool tap(quint16 ansiCode, unsigned flags) override {
@@ -25,7 +22,7 @@ public:
 private:
   static bool pasteWith(unsigned flags) {
     unsigned key = XKeys::codeForSymbol(XK_v);
-    if (!key) key = KeyPositions::xKeyCode(ansiV).value_or(0);
+    if (!key) key = KeyPositions::xKeyCode(kAnsiV).value_or(0);
     return XKeys::chord(XKeys::modifierCodes(flags), key);
   }
 };

@@ -15,6 +15,8 @@ public:
     option = 0x80000,
     command = 0x100000,
   };
+  // The place of V on an ANSI keyboard.
+  static constexpr quint16 kAnsiV = 9;
 
   virtual ~Keyboard() = default;
 
@@ -25,7 +27,7 @@ public:
   // on every layout.
   virtual bool tapPaste() = 0;
   // The terminals' paste shortcut, Ctrl+Shift+V.
-  virtual bool tapTerminalPaste() { return tap(9, command | shift); }
+  virtual bool tapTerminalPaste() { return tap(kAnsiV, command | shift); }
   // Types the text's characters by their key symbols, for where the
   // clipboard cannot carry it; true only when every character was taken.
   // None by default: X11 always pastes.

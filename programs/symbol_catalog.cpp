@@ -82,7 +82,8 @@ QStringList SymbolCatalog::search(const QStringList& names, const QHash<QString,
   QStringList terms;
   for (const QString& t : extraTerms(q)) {
     terms << t;
-    if (spaced(t) != t) terms << spaced(t);
+    const QString blanks = spaced(t);
+    if (blanks != t) terms << blanks;
   }
   QStringList kept;
   for (const QString& name : names) {
