@@ -1,58 +1,91 @@
 #pragma once
 
+#include "platform/process.h"
+#include "tests/support/spin.h"
+
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QThread>
 
-#include <QFileInfo>
+#include <thread>
 
-// A PulseAudio server of the test's own with the null outputs "first"
-// (the default) and "second", for tests that change what every client of a
-// server sees: the default output, the server going away.
+#include <signal.h>
+
+// A PulseAudio server of the test's own, on a socket of its own, with null
+// outputs of the given names (the first is the default), for tests that
+// change what every client of a server sees: the default output, the server
+// going away and coming back. It runs from construction; stop() and start()
+// restart it.
+//
+// Programs are started from a thread of their own: a child started through
+// QProcess shares its parent thread's state with ThreadSanitizer until it
+// runs its program, which leaves that thread's later locking unseen.
 class PrivatePulse final {
 public:
-  PrivatePulse() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // Off the session bus, where the desktop's server holds the name.
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
-    daemon_.setProcessEnvironment(env);
-    daemon_.setStandardOutputFile(QProcess::nullDevice());
-    daemon_.setStandardErrorFile(QProcess::nullDevice());
-    daemon_.start(QStringLiteral("pulseaudio"),
-                  {"--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=no", "-L",
-                   "module-native-protocol-unix auth-anonymous=1 socket=" + socket(), "-L",
-                   "module-null-sink sink_name=first", "-L", "module-null-sink sink_name=second"});
-    daemon_.waitForStarted(10000);
-    for (int i = 0; i < 400 && !QFileInfo::exists(socket()); ++i) QThread::msleep(25);
+  explicit PrivatePulse(QStringList sinks = {QStringLiteral("first"), QStringLiteral("second")})
+      : sinks_(std::move(sinks)) {
+    start();
   }
   ~PrivatePulse() { kill(); }
   PrivatePulse(const PrivatePulse&) = delete;
   PrivatePulse& operator=(const PrivatePulse&) = delete;
 
-  bool running() const { return daemon_.state() == QProcess::Running && QFileInfo::exists(socket()); }
   QByteArray server() const { return ("unix:" + socket()).toUtf8(); }
+  bool running() const { return pid_ > 0 && ::kill(pid_t(pid_), 0) == 0 && QFile::exists(socket()); }
 
-  QString pactl(const QStringList& args) const {
-    QProcess tool;
+  // True once the server answers.
+  bool start() {
+    if (running()) return true;
+    QStringList args{QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"), QStringLiteral("-n"),
+                     QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"), QStringLiteral("-L"),
+                     QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket())};
+    for (const QString& sink : sinks_) args << QStringLiteral("-L") << QStringLiteral("module-null-sink sink_name=") + sink;
+    // Without the session's bus and display: the desktop's own server holds
+    // the bus name, and a bus-less client with a display would start a bus.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PULSE_SERVER"), QString::fromUtf8(server()));
-    tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral("/usr/bin/pactl"), args);
-    tool.waitForFinished(10000);
-    return QString::fromUtf8(tool.readAllStandardOutput());
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.insert(QStringLiteral("HOME"), dir_.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path());
+    std::thread([&] {
+      QProcess daemon;
+      daemon.setProgram(QStringLiteral("pulseaudio"));
+      daemon.setArguments(args);
+      daemon.setProcessEnvironment(env);
+      daemon.setStandardOutputFile(QProcess::nullDevice());
+      daemon.setStandardErrorFile(QProcess::nullDevice());
+      daemon.startDetached(&pid_);
+    }).join();
+    if (pid_ <= 0) return false;
+    return spinUntil([&] { return QFile::exists(socket()) && pactl({QStringLiteral("info")}).contains("Server"); }, 20);
   }
 
-  void kill() {
-    if (daemon_.state() == QProcess::NotRunning) return;
-    daemon_.kill();
-    daemon_.waitForFinished(10000);
+  // Ends the server as a user's would end: politely, or at once.
+  void stop() { end(SIGTERM); }
+  void kill() { end(SIGKILL); }
+
+  QString pactl(const QStringList& args) const {
+    QString out;
+    std::thread([&] {
+      out = Process::run(QStringLiteral("/usr/bin/pactl"), QStringList{QStringLiteral("-s"), QString::fromUtf8(server())} + args, 10);
+    }).join();
+    return out;
   }
 
 private:
   QString socket() const { return dir_.filePath(QStringLiteral("native")); }
 
+  void end(int signal) {
+    if (pid_ <= 0) return;
+    ::kill(pid_t(pid_), signal);
+    spinUntil([&] { return ::kill(pid_t(pid_), 0) != 0; }, 20);
+    pid_ = 0;
+    QFile::remove(socket());
+  }
+
   QTemporaryDir dir_;
-  QProcess daemon_;
+  QStringList sinks_;
+  qint64 pid_ = 0;
 };
