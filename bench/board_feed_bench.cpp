@@ -1,9 +1,9 @@
+#include "bench/bench_application.h"
 #include "platform/heif_image.h"
 #include "widgets/board_feed.h"
 #include "widgets/board_feed_testing.h"
 #include "widgets/widget_setup.h"
 
-#include <QCoreApplication>
 #include <QImage>
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -41,12 +41,7 @@ QImage photo(int w = 4032, int h = 3024) {
 // given, a folder holding one picture.
 struct Feed {
   explicit Feed(const QString& pictureName = {}) {
-    if (!QCoreApplication::instance()) {
-      static int argc = 1;
-      static char name[] = "zantovel_bench";
-      static char* argv[] = {name, nullptr};
-      new QCoreApplication(argc, argv);
-    }
+    benchApplication();
     setup = std::make_unique<WidgetSetup>(dir.filePath("sources.json"), std::make_shared<NoCredentials>());
     if (!pictureName.isEmpty()) {
       const QString path = dir.filePath(pictureName);

@@ -10,10 +10,6 @@
 
 namespace {
 
-// The pictures hop to the main thread, which needs the application object;
-// the benchmarks run on the process's first thread.
-void needApplication() { benchApplication(); }
-
 QString writeEntry(const QTemporaryDir& dir, int n) {
   const QString path = dir.filePath(QStringLiteral("terminal-%1.desktop").arg(n));
   QFile file(path);
@@ -24,7 +20,7 @@ QString writeEntry(const QTemporaryDir& dir, int n) {
 }
 
 void programPictureFirstDraw(benchmark::State& state) {
-  needApplication();
+  benchApplication();
   QTemporaryDir dir;
   int n = 0;
   for (auto _ : state) {
@@ -37,7 +33,7 @@ void programPictureFirstDraw(benchmark::State& state) {
 BENCHMARK(programPictureFirstDraw)->Unit(benchmark::kMillisecond);
 
 void programPictureCached(benchmark::State& state) {
-  needApplication();
+  benchApplication();
   QTemporaryDir dir;
   const QString path = writeEntry(dir, 0);
   ProgramCatalog::iconJPEG(path);

@@ -1,3 +1,4 @@
+#include "bench/bench_application.h"
 #include "widgets/widget_book.h"
 #include "windows/widget_board_view.h"
 #include "windows/widget_list_view.h"
@@ -10,16 +11,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-// Widgets need the application object; without a display they draw off screen.
-void needApplication() {
-  static int argc = 1;
-  static char name[] = "zantovel_bench";
-  static char* argv[] = {name, nullptr};
-  if (QApplication::instance()) return;
-  if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  new QApplication(argc, argv);
-}
 
 struct Board {
   Board() : book(dir.filePath("widgets.txt")) {}
@@ -34,7 +25,7 @@ void send(QWidget& view, QEvent::Type type, QPointF at, Qt::MouseButtons held) {
 
 // One step of a drag on the board: the move, the file write and the repaint.
 void dragStep(benchmark::State& state) {
-  needApplication();
+  benchApplication();
   Board board;
   WidgetBoardView view(board.book);
   QImage canvas(view.size(), QImage::Format_ARGB32_Premultiplied);
@@ -52,7 +43,7 @@ BENCHMARK(dragStep);
 
 // Rebuilding the whole list, as a search keystroke or a tick does.
 void listRebuild(benchmark::State& state) {
-  needApplication();
+  benchApplication();
   Board board;
   WidgetListView list(board.book);
   list.resize(364, 400);
