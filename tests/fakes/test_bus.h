@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdlib>
+
 #include <sys/types.h>
 
 // A D-Bus daemon of the test's own, so that players registered by tests
@@ -27,4 +29,15 @@ private:
   QString address_;
   pid_t pid_ = -1;
   QString config_;
+};
+
+// A session bus of the test program's own, made its session bus. Define one
+// as a static object: it starts before main, so the application object
+// connects to it, and the accessibility bus it starts on demand then shows
+// this program's windows only.
+struct PrivateSession {
+  TestBus bus;
+  PrivateSession() {
+    if (!bus.address().isEmpty()) setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8().constData(), 1);
+  }
 };

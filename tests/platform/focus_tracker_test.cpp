@@ -23,15 +23,8 @@ namespace {
 
 PrivateDisplay display;
 
-// A session bus of this program's own, set up before the application object
-// connects to it: its accessibility bus (started on demand) carries the
-// focus events of this program's windows only.
-struct PrivateSession {
-  TestBus bus;
-  PrivateSession() {
-    if (!bus.address().isEmpty()) setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8().constData(), 1);
-  }
-} session;
+// Its accessibility bus carries the focus events of this program's windows only.
+PrivateSession session;
 
 // A window holding one line edit with a text of its own.
 struct Window {

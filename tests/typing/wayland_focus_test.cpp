@@ -25,17 +25,12 @@ namespace {
 
 PrivateDisplay display;
 
-// A session bus of this program's own, set up before the application object
-// connects to it. Its accessibility bus (which the bus starts on demand)
-// shows the windows of this program only: without an X focus to go by, the
-// windows of tests running beside this one must not be there to be found.
-struct PrivateSession {
-  TestBus bus;
-  PrivateSession() {
-    if (!bus.address().isEmpty()) setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8().constData(), 1);
-    setenv("XDG_SESSION_TYPE", "wayland", 1);
-  }
-} session;
+// Without an X focus to go by, the windows of tests running beside this one
+// must not be there to be found: the session's accessibility bus shows this
+// program's windows only.
+PrivateSession session;
+// Told before the application object starts that the session is Wayland.
+const bool wayland = setenv("XDG_SESSION_TYPE", "wayland", 1) == 0;
 
 // The bus starts the accessibility bus on first demand; the window is there
 // to be found once its application shows an active window on it.
