@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -37,6 +38,16 @@ const QStringList kToolFields = {
 std::mutex addressLock;
 std::optional<QString> busAddress = QString();  // empty: the session bus; absent: none
 
+// A lasting connection to the bus at `address`, made again after the bus
+// went away; absent while it cannot be reached.
+std::optional<QDBusConnection> lastingBus(const QString& address) {
+  const QString name = QStringLiteral("zantovel.players ") + address;
+  QDBusConnection connection = QDBusConnection::connectToBus(address, name);
+  if (connection.isConnected()) return connection;
+  QDBusConnection::disconnectFromBus(name);
+  return std::nullopt;
+}
+
 std::optional<QDBusConnection> bus() {
   std::optional<QString> address;
   {
@@ -44,9 +55,8 @@ std::optional<QDBusConnection> bus() {
     address = busAddress;
   }
   if (!address) return std::nullopt;
-  QDBusConnection connection = address->isEmpty()
-                                   ? QDBusConnection::sessionBus()
-                                   : QDBusConnection::connectToBus(*address, QStringLiteral("zantovel.players ") + *address);
+  if (!address->isEmpty()) return lastingBus(*address);
+  QDBusConnection connection = QDBusConnection::sessionBus();
   if (!connection.isConnected()) return std::nullopt;
   return connection;
 }
@@ -76,17 +86,29 @@ QStringList asStrings(const QVariant& value) {
 
 bool hasTrack(const Players::Track& track) { return !track.title.isEmpty() || !track.artist.isEmpty(); }
 
-QStringList playerNames(QDBusConnection& connection, const QDeadlineTimer& deadline) {
+// Every name on the bus, absent when the bus does not answer in time.
+std::optional<QStringList> busNames(const QDBusConnection& connection, const QDeadlineTimer& deadline) {
   const QDBusMessage reply = connection.call(
       QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                                      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListNames")),
       QDBus::Block, millisLeft(deadline));
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+  return reply.arguments().constFirst().toStringList();
+}
+
+QStringList playerNames(QDBusConnection& connection, const QDeadlineTimer& deadline) {
   QStringList names;
-  for (const QString& name : reply.arguments().constFirst().toStringList())
+  for (const QString& name : busNames(connection, deadline).value_or(QStringList()))
     if (name.startsWith(kPrefix)) names << name;
   names.sort();
   return names;
+}
+
+// Whether the bus names a player; absent when it does not answer.
+std::optional<bool> namesPlayer(const QDBusConnection& connection, const QDeadlineTimer& deadline) {
+  const auto names = busNames(connection, deadline);
+  if (!names) return std::nullopt;
+  return std::any_of(names->cbegin(), names->cend(), [](const QString& name) { return name.startsWith(kPrefix); });
 }
 
 QDBusPendingCall getAll(QDBusConnection& connection, const QString& name, const QString& interface, int millis) {
@@ -194,6 +216,18 @@ std::optional<Players::Track> Players::toolTrack(const QString& tool, double sec
   t.album = f[6];
   t.artUrl = f[7];
   return t;
+}
+
+bool Players::toolMayFindPlayer(double seconds) {
+  const QDeadlineTimer deadline(static_cast<qint64>(seconds * 1000));
+  const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+  if (address.isEmpty()) return true;
+  const auto session = lastingBus(address);
+  if (!session) return true;
+  if (namesPlayer(*session, deadline).value_or(true)) return true;
+  // A machine without a system bus has no players there.
+  const QDBusConnection system = QDBusConnection::systemBus();
+  return system.isConnected() && namesPlayer(system, deadline).value_or(true);
 }
 
 void Players::toolCommand(const QString& tool, Command command) {

@@ -29,6 +29,12 @@ std::optional<QString> findTool();
 // The track of the player playerctl picks. Absent when the tool cannot start,
 // runs past `seconds` or reports no player.
 std::optional<Track> toolTrack(const QString& tool, double seconds);
+// False only when every bus playerctl asks names no MPRIS player: the session
+// bus of this process's environment, which the tool inherits, and the system
+// bus. One call per bus costs far less than starting the tool. True when the
+// session bus is not named in the environment or a bus does not answer
+// within `seconds`.
+bool toolMayFindPlayer(double seconds);
 // Starts playerctl with the command and returns at once.
 void toolCommand(const QString& tool, Command command);
 

@@ -8,6 +8,7 @@
 #include "platform/players.h"
 
 #include <QFile>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QUrl>
@@ -29,11 +30,20 @@ struct ToolPath {
   std::mutex lock;
   bool known = false;
   std::optional<QString> path;
+  // Started only while one of its buses names a player.
+  bool onlyWithPlayers = true;
 };
+
 
 ToolPath& toolPath() {
   static ToolPath path;
   return path;
+}
+
+bool toolOnlyWithPlayers() {
+  ToolPath& t = toolPath();
+  std::lock_guard guard(t.lock);
+  return t.onlyWithPlayers;
 }
 
 // Only a regular file is opened: a pipe or a device named as artwork would
@@ -59,7 +69,11 @@ void takeArt(const Players::Track& track, NowPlaying::Snap& snap) {
 }
 
 std::optional<NowPlaying::Snap> fromCli(const QString& tool) {
-  const auto track = Players::toolTrack(tool, kToolSeconds);
+  // Starting the tool costs more than all else in a tick, and without a
+  // player on its buses it would find none. The check shares its time limit.
+  const QDeadlineTimer deadline(static_cast<qint64>(kToolSeconds * 1000));
+  if (toolOnlyWithPlayers() && !Players::toolMayFindPlayer(kBusSeconds)) return std::nullopt;
+  const auto track = Players::toolTrack(tool, std::max<qint64>(1, deadline.remainingTime()) / 1000.0);
   if (!track || track->title.isEmpty()) return std::nullopt;
   NowPlaying::Snap snap;
   snap.title = track->title;
@@ -103,11 +117,12 @@ std::optional<QString> NowPlaying::Private::tool() {
   return t.path;
 }
 
-void NowPlaying::Testing::setTool(std::optional<QString> path) {
+void NowPlaying::Testing::setTool(std::optional<QString> path, bool onlyWithPlayers) {
   ToolPath& t = toolPath();
   std::lock_guard guard(t.lock);
   t.path = std::move(path);
   t.known = true;
+  t.onlyWithPlayers = onlyWithPlayers;
 }
 
 std::optional<NowPlaying::Snap> NowPlaying::Private::system() {

@@ -11,8 +11,10 @@ namespace NowPlaying::Testing {
 
 // Forgets the remembered title, artwork and cover.
 void reset();
-// The playerctl path (absent: not installed) in place of the one found at start.
-void setTool(std::optional<QString> path);
+// The playerctl path (absent: not installed) in place of the one found at
+// start. The program starts the tool it found only while a bus names a
+// player; a stand-in is started every time unless `onlyWithPlayers`.
+void setTool(std::optional<QString> path, bool onlyWithPlayers = false);
 // The two music-search services' origins, and the prefix an artwork address
 // they give must start with (normally "https://").
 void setServices(const QString& first, const QString& second, const QString& artPrefix);
