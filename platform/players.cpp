@@ -1,6 +1,7 @@
 #include "platform/players.h"
 
 #include "platform/process.h"
+#include "platform/bus_player_names.h"
 #include "platform/dbus_values.h"
 
 #include <QDBusArgument>
@@ -15,6 +16,9 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -104,11 +108,22 @@ QStringList playerNames(QDBusConnection& connection, const QDeadlineTimer& deadl
   return names;
 }
 
-// Whether the bus names a player; absent when it does not answer.
-std::optional<bool> namesPlayer(const QDBusConnection& connection, const QDeadlineTimer& deadline) {
-  const auto names = busNames(connection, deadline);
-  if (!names) return std::nullopt;
-  return std::any_of(names->cbegin(), names->cend(), [](const QString& name) { return name.startsWith(kPrefix); });
+// One watch per bus, kept for the program's life; a bus that went away gets a
+// new one with its new connection.
+std::shared_ptr<BusPlayerNames> watch(const QString& key, const std::function<std::optional<QDBusConnection>()>& reach) {
+  static std::mutex lock;
+  static std::map<QString, std::shared_ptr<BusPlayerNames>> watches;
+  {
+    std::lock_guard guard(lock);
+    const auto found = watches.find(key);
+    if (found != watches.end() && found->second->connected()) return found->second;
+  }
+  const std::optional<QDBusConnection> connection = reach();
+  if (!connection) return nullptr;
+  auto made = std::make_shared<BusPlayerNames>(*connection);
+  std::lock_guard guard(lock);
+  watches[key] = made;
+  return made;
 }
 
 QDBusPendingCall getAll(QDBusConnection& connection, const QString& name, const QString& interface, int millis) {
@@ -222,12 +237,15 @@ bool Players::toolMayFindPlayer(double seconds) {
   const QDeadlineTimer deadline(static_cast<qint64>(seconds * 1000));
   const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
   if (address.isEmpty()) return true;
-  const auto session = lastingBus(address);
-  if (!session) return true;
-  if (namesPlayer(*session, deadline).value_or(true)) return true;
+  const auto session = watch(address, [&] { return lastingBus(address); });
+  if (!session || session->any(deadline).value_or(true)) return true;
   // A machine without a system bus has no players there.
-  const QDBusConnection system = QDBusConnection::systemBus();
-  return system.isConnected() && namesPlayer(system, deadline).value_or(true);
+  const auto system = watch(QString(), []() -> std::optional<QDBusConnection> {
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected()) return std::nullopt;
+    return bus;
+  });
+  return system && system->any(deadline).value_or(true);
 }
 
 void Players::toolCommand(const QString& tool, Command command) {

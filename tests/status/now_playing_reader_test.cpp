@@ -348,45 +348,41 @@ TEST_F(NowPlayingBus, ThePlayersAddArtworkTheToolDidNotGiveForTheSameTrack) {
 
 // The tool inherits the session bus named in the environment; it is not
 // started while that bus (and the system bus, absent here) names no player,
-// and started whenever that cannot be known.
+// follows players coming and going, and is started whenever it cannot be known.
 TEST_F(NowPlayingBus, TheToolIsStartedOnlyWhileItsBusMayNameAPlayer) {
   const QByteArray saved = qgetenv("DBUS_SESSION_BUS_ADDRESS");
   FakePlayerctl tool;
   tool.print({QStringLiteral("Playing"), QStringLiteral("spotify"), 0, 0, QStringLiteral("Song"), {}, {}, {}});
   NowPlaying::Testing::setTool(tool.path(), true);
+  const auto started = [&] {
+    const qsizetype before = tool.calls().size();
+    const auto snap = NowPlaying::reading();
+    const bool ran = tool.calls().size() > before;
+    EXPECT_EQ(snap.has_value(), ran);
+    if (snap) {
+      EXPECT_EQ(snap->title, QStringLiteral("Song"));
+    }
+    return ran;
+  };
+
+  qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+  EXPECT_FALSE(started());
+  {
+    const auto mpris = player(QStringLiteral("spotify"), track("Paused", "Other"));
+    EXPECT_TRUE(spinUntil(started, 30));
+  }
+  EXPECT_TRUE(spinUntil([&] { return !started(); }, 30));
+  EXPECT_FALSE(started());
+
+  qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+  EXPECT_TRUE(started());
   QString goneAddress;
   {
     const TestBus gone;
     goneAddress = gone.address();
   }
-
-  struct Case {
-    const char* what;
-    std::optional<QString> sessionBus;  // absent: not in the environment
-    bool withPlayer;
-    bool started;
-  };
-  const Case cases[] = {
-      {"no player on the bus", bus.address(), false, false},
-      {"a player on the bus", bus.address(), true, true},
-      {"no bus named", std::nullopt, false, true},
-      {"a bus that is gone", goneAddress, false, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    if (c.sessionBus)
-      qputenv("DBUS_SESSION_BUS_ADDRESS", c.sessionBus->toUtf8());
-    else
-      qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    const auto mpris = c.withPlayer ? player(QStringLiteral("spotify"), track("Paused", "Other")) : nullptr;
-    const qsizetype before = tool.calls().size();
-    const auto snap = NowPlaying::reading();
-    EXPECT_EQ(tool.calls().size() > before, c.started);
-    EXPECT_EQ(snap.has_value(), c.started);
-    if (snap) {
-      EXPECT_EQ(snap->title, QStringLiteral("Song"));
-    }
-  }
+  qputenv("DBUS_SESSION_BUS_ADDRESS", goneAddress.toUtf8());
+  EXPECT_TRUE(started());
   qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
 }
 
