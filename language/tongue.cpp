@@ -1,6 +1,7 @@
 #include "language/tongue.h"
 
 #include "language/text_table.h"
+#include "platform/cached_file.h"
 #include "platform/files.h"
 
 #include <QHash>
@@ -16,7 +17,13 @@ QStringList desktopLanguages() { return QLocale::system().uiLanguages(); }
 
 std::atomic<Tongue::LanguageSource> g_source{&desktopLanguages};
 
-QString storePath() { return Files::mainFile(QStringLiteral("language.txt")); }
+const QString kStoreName = QStringLiteral("language.txt");
+
+// Every lookup asks for the choice; the file is read again only when it changed.
+CachedFile& store() {
+  static CachedFile file;
+  return file;
+}
 
 bool isChoice(const QString& id) {
   for (const auto& choice : Tongue::choices())
@@ -89,7 +96,7 @@ const std::vector<Tongue::Choice>& Tongue::choices() {
 }
 
 QString Tongue::code() {
-  const auto bytes = Files::read(storePath());
+  const auto bytes = store().read(Files::mainPath(kStoreName));
   if (!bytes) return QStringLiteral("system");
   const auto text = decodeUtf8(*bytes);
   if (!text) return QStringLiteral("system");
@@ -97,7 +104,10 @@ QString Tongue::code() {
   return isChoice(id) ? id : QStringLiteral("system");
 }
 
-void Tongue::setCode(const QString& id) { Files::writePlain(storePath(), id.toUtf8()); }
+void Tongue::setCode(const QString& id) {
+  Files::writePlain(Files::mainFile(kStoreName), id.toUtf8());
+  store().forget();
+}
 
 QString Tongue::resolved() {
   const QString choice = code();

@@ -6,9 +6,10 @@
 #include <utility>
 #include <vector>
 
-// The interface language: the user's choice, kept in "language.txt" and read
-// afresh at every lookup, so lookups may run on any thread and a new choice
-// takes effect everywhere at the next one.
+// The interface language: the user's choice, kept in "language.txt" and
+// looked at afresh at every lookup (read again only when it changed), so
+// lookups may run on any thread and a new choice takes effect everywhere at
+// the next one.
 namespace Tongue {
 
 struct Choice {

@@ -23,6 +23,10 @@ static QString fileIn(const QString& folderName, const QString& fileName) {
 
 QString Files::mainFile(const QString& fileName) { return fileIn(QString::fromLatin1(kMain), fileName); }
 
+QString Files::mainPath(const QString& fileName) {
+  return appSupport() + QLatin1Char('/') + QLatin1String(kMain) + QLatin1Char('/') + fileName;
+}
+
 QString Files::bluetoothFile(const QString& fileName) {
   return fileIn(QString::fromLatin1(kBluetooth), fileName);
 }

@@ -18,6 +18,8 @@ QString appSupport();
 QString folder(const QString& name);
 // A file's path in one of the two folders (the folder is created).
 QString mainFile(const QString& fileName);
+// The same path without creating the folder, for reading.
+QString mainPath(const QString& fileName);
 QString bluetoothFile(const QString& fileName);
 
 std::optional<QByteArray> read(const QString& path);

@@ -1,3 +1,4 @@
+#include "platform/cached_file.h"
 #include "platform/files.h"
 
 #include <QDir>
@@ -5,6 +6,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -55,6 +59,28 @@ TEST_F(FilesTest, FailedWritesReportFailure) {
   EXPECT_FALSE(Files::writeAtomic(QString(), "x"));
   EXPECT_FALSE(Files::writePlain(dir_.filePath(QStringLiteral("missing/x")), "x"));
   EXPECT_FALSE(Files::writeAtomic(dir_.filePath(QStringLiteral("missing/x")), "x"));
+}
+
+// Every change is seen: writes of the same size right after a reading, a
+// file replaced by another, one removed, and a write after the reading settled.
+TEST_F(FilesTest, ACachedFileSeesEveryChange) {
+  const QString path = dir_.filePath(QStringLiteral("language.txt"));
+  CachedFile cached;
+  EXPECT_FALSE(cached.read(path));
+  ASSERT_TRUE(Files::writePlain(path, "en"));
+  EXPECT_EQ(cached.read(path), QByteArray("en"));
+  ASSERT_TRUE(Files::writePlain(path, "fr"));
+  EXPECT_EQ(cached.read(path), QByteArray("fr"));
+  ASSERT_TRUE(Files::writeAtomic(path, "de"));
+  EXPECT_EQ(cached.read(path), QByteArray("de"));
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+  EXPECT_EQ(cached.read(path), QByteArray("de"));
+  EXPECT_EQ(cached.read(path), QByteArray("de"));
+  ASSERT_TRUE(Files::writePlain(path, "ja"));
+  EXPECT_EQ(cached.read(path), QByteArray("ja"));
+  ASSERT_TRUE(QFile::remove(path));
+  EXPECT_FALSE(cached.read(path));
 }
 
 }  // namespace

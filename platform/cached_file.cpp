@@ -1,0 +1,50 @@
+#include "platform/cached_file.h"
+
+#include "platform/files.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+#include <sys/stat.h>
+#include <time.h>
+
+namespace {
+
+constexpr long long kNs = 1'000'000'000;
+// File times tick coarsely: a write this close to a reading might leave the
+// same times and size behind, so such a reading is not trusted again.
+constexpr long long kSettleNs = 2 * kNs;
+
+long long ns(const timespec& t) { return static_cast<long long>(t.tv_sec) * kNs + t.tv_nsec; }
+
+std::optional<CachedFile::Stamp> stampOf(const QString& path) {
+  struct stat s {};
+  if (path.isEmpty() || stat(QFile::encodeName(path).constData(), &s) != 0) return std::nullopt;
+  return CachedFile::Stamp{s.st_dev, s.st_ino, s.st_size, ns(s.st_mtim), ns(s.st_ctim)};
+}
+
+long long nowNs() {
+  timespec t{};
+  clock_gettime(CLOCK_REALTIME, &t);
+  return ns(t);
+}
+
+}  // namespace
+
+std::optional<QByteArray> CachedFile::read(const QString& path) {
+  const std::optional<Stamp> stamp = stampOf(path);
+  if (!stamp) return std::nullopt;
+  std::lock_guard guard(lock_);
+  if (known_ && path_ == path && stamp_ == *stamp) return bytes_;
+  bytes_ = Files::read(path);
+  path_ = path;
+  stamp_ = *stamp;
+  known_ = nowNs() - std::max(stamp->modifiedNs, stamp->changedNs) > kSettleNs;
+  return bytes_;
+}
+
+void CachedFile::forget() {
+  std::lock_guard guard(lock_);
+  known_ = false;
+}
