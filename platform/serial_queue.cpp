@@ -68,7 +68,16 @@ private:
   std::binary_semaphore ready_{0}, ended_{0};
 };
 
-SerialQueue::SerialQueue(QString label)
-    : label_(std::move(label)), thread_(std::make_unique<Thread>(label_)), loop_(thread_->startLoop()) {}
+SerialQueue::SerialQueue(QString label) : label_(std::move(label)) {}
 
-SerialQueue::~SerialQueue() { thread_->stop(); }
+SerialQueue::~SerialQueue() {
+  if (thread_) thread_->stop();
+}
+
+TaskLoop& SerialQueue::loop() const {
+  std::call_once(started_, [this] {
+    thread_ = std::make_unique<Thread>(label_);
+    loop_.store(thread_->startLoop(), std::memory_order_release);
+  });
+  return *loop_.load(std::memory_order_acquire);
+}

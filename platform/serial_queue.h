@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class QTimer;
 
@@ -32,7 +33,8 @@ private:
 };
 
 // A named serial queue: one thread with its own event loop; tasks run one after
-// another in the order they were queued.
+// another in the order they were queued. The thread starts with the first
+// task, so a queue that is never used costs no thread.
 class SerialQueue final {
 public:
   explicit SerialQueue(QString label);
@@ -42,28 +44,32 @@ public:
   SerialQueue& operator=(const SerialQueue&) = delete;
 
   const QString& label() const { return label_; }
-  bool isCurrent() const { return loop_->isCurrent(); }
-
-  void async(std::function<void()> fn) { loop_->post(std::move(fn)); }
-  void asyncAfter(double seconds, std::function<void()> fn) {
-    loop_->postAfter(seconds, std::move(fn));
+  bool isCurrent() const {
+    const TaskLoop* started = loop_.load(std::memory_order_acquire);
+    return started && started->isCurrent();
   }
+
+  void async(std::function<void()> fn) { loop().post(std::move(fn)); }
+  void asyncAfter(double seconds, std::function<void()> fn) { loop().postAfter(seconds, std::move(fn)); }
   // Waits for fn and hands back its result; runs inline when already on the queue.
   template <class F>
   auto sync(F&& fn) {
-    return loop_->call(std::forward<F>(fn));
+    return loop().call(std::forward<F>(fn));
   }
   std::unique_ptr<RepeatingTimer> every(double seconds, std::function<void()> fn) {
-    return std::make_unique<RepeatingTimer>(*loop_, seconds, std::move(fn));
+    return std::make_unique<RepeatingTimer>(loop(), seconds, std::move(fn));
   }
 
   // Lives on the queue's thread: the parent of QObjects whose signals must
   // arrive on the queue (D-Bus adaptors, sockets).
-  QObject* context() const { return loop_; }
+  QObject* context() const { return &loop(); }
 
 private:
   class Thread;
+  TaskLoop& loop() const;
+
   QString label_;
-  std::unique_ptr<Thread> thread_;
-  TaskLoop* loop_;
+  mutable std::once_flag started_;
+  mutable std::unique_ptr<Thread> thread_;
+  mutable std::atomic<TaskLoop*> loop_{nullptr};
 };

@@ -1,23 +1,22 @@
 #pragma once
 
+#include "platform/web_socket_channel.h"
+
 #include <QString>
 #include <QUrl>
 
 #include <chrono>
-#include <deque>
 #include <memory>
 #include <optional>
-
-class QEventLoop;
-class QWebSocket;
 
 // A WebSocket client that blocks the calling thread, which must have an event
 // loop (a serial queue, never the main thread): every wait serves that loop in
 // a nested loop until its condition holds or its time is up. Incoming text
 // messages up to 1 MiB are kept in arrival order; other messages are dropped.
+// Without its module nothing connects.
 class WebSocket final {
 public:
-  using Clock = std::chrono::steady_clock;
+  using Clock = WebSocketChannel::Clock;
 
   WebSocket();
   ~WebSocket();
@@ -32,20 +31,11 @@ public:
   // The next text message; none when the deadline passes first or the peer
   // has closed the connection (the latter at once).
   std::optional<QString> next(Clock::time_point deadline);
-  bool closed() const { return closed_; }
+  bool closed() const;
   // Sends the close frame and lets the peer answer it briefly; a socket
   // that never connected is dropped at once.
   void close(int code = 1001);
 
 private:
-  bool waitUntil(const std::function<bool()>& done, Clock::time_point deadline);
-  void wake();
-
-  std::unique_ptr<QWebSocket> socket_;
-  std::deque<QString> inbox_;
-  bool connected_ = false;
-  bool closed_ = false;
-  bool ponged_ = false;
-  qint64 written_ = 0;
-  QEventLoop* waiting_ = nullptr;
+  std::unique_ptr<WebSocketChannel> channel_;
 };
