@@ -51,29 +51,35 @@ QString resolveSystem(QString preferred) {
   return QStringLiteral("de");
 }
 
-// German key → language code → text; built once, read without a lock.
-using Table = QHash<QString, QHash<QString, QString>>;
+// German key → its row; built once, read without a lock. The texts stay in
+// the table's own UTF-8 and only the one asked for becomes a QString.
+using Table = QHash<QString, const TextTable::Row*>;
 
 const Table& table() {
   static const Table built = [] {
     Table result;
-    for (const auto& row : TextTable::rows()) {
-      auto& entry = result[QString::fromUtf8(row.german)];
-      for (std::size_t i = 0; i < TextTable::kLanguageCount; ++i)
-        if (row.texts[i] != nullptr && row.texts[i][0] != '\0')
-          entry.insert(QString::fromLatin1(TextTable::kLanguages[i]), QString::fromUtf8(row.texts[i]));
-    }
+    for (const auto& row : TextTable::rows()) result.insert(QString::fromUtf8(row.german), &row);
     return result;
   }();
   return built;
+}
+
+// The row's text in `language`, if it has one.
+const char* textAt(const TextTable::Row& row, const QString& language) {
+  for (std::size_t i = 0; i < TextTable::kLanguageCount; ++i) {
+    if (language != QLatin1String(TextTable::kLanguages[i])) continue;
+    const char* text = row.texts[i];
+    return text != nullptr && text[0] != '\0' ? text : nullptr;
+  }
+  return nullptr;
 }
 
 QString translate(const QString& german, const QString& language) {
   if (language == QLatin1String("de")) return german;
   const auto entry = table().constFind(german);
   if (entry == table().constEnd()) return german;
-  if (const auto text = entry->constFind(language); text != entry->constEnd()) return *text;
-  if (const auto english = entry->constFind(QStringLiteral("en")); english != entry->constEnd()) return *english;
+  for (const QString& code : {language, QStringLiteral("en")})
+    if (const char* text = textAt(**entry, code)) return QString::fromUtf8(text);
   return german;
 }
 

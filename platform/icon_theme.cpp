@@ -1,5 +1,8 @@
 #include "platform/icon_theme.h"
 
+#include "platform/module.h"
+#include "platform/svg_drawing.h"
+
 #include "platform/xdg.h"
 
 #include <QDir>
@@ -9,7 +12,6 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QSet>
-#include <QSvgRenderer>
 
 #include <algorithm>
 #include <climits>
@@ -289,13 +291,8 @@ bool paintFile(QPainter& painter, const QRectF& target, const QString& path, Qt:
   if (path.isEmpty() || target.isEmpty()) return false;
   const QSize box = target.size().toSize();
   if (isSvg(path)) {
-    QSvgRenderer svg(path);
-    if (!svg.isValid()) return false;
-    QSizeF natural = svg.viewBoxF().size();
-    if (natural.isEmpty()) natural = svg.defaultSize();
-    painter.setRenderHint(QPainter::Antialiasing);
-    svg.render(&painter, fitted(natural, box, mode).translated(target.topLeft()));
-    return true;
+    static DrawSvg* const draw = Module::function<DrawSvg>(ZANTOVEL_SVG_MODULE, kDrawSvg);
+    return draw && draw(painter, path, [&](QSizeF natural) { return fitted(natural, box, mode).translated(target.topLeft()); });
   }
   QImageReader reader(path);
   const QImage picture = reader.read();

@@ -1,15 +1,13 @@
 #include "platform/web_socket.h"
 
-#include <dlfcn.h>
+#include "platform/module.h"
 
 namespace {
 
-// Opened once, on the first socket, and kept for the rest of the run.
+// Opened on the first socket.
 MakeWebSocketChannel* maker() {
-  static MakeWebSocketChannel* const make = []() -> MakeWebSocketChannel* {
-    void* module = dlopen(ZANTOVEL_WEB_SOCKET_MODULE, RTLD_NOW | RTLD_LOCAL);
-    return module ? reinterpret_cast<MakeWebSocketChannel*>(dlsym(module, kMakeWebSocketChannel)) : nullptr;
-  }();
+  static MakeWebSocketChannel* const make =
+      Module::function<MakeWebSocketChannel>(ZANTOVEL_WEB_SOCKET_MODULE, kMakeWebSocketChannel);
   return make;
 }
 

@@ -5,20 +5,18 @@
 
 #include <QHash>
 
-#include <array>
+#include <vector>
 
 namespace {
 
-using Texts = std::array<QString, 3>;
-using Table = QHash<QString, QHash<QString, Texts>>;
+// Widget id → its rows, one per language; built once, read without a lock.
+// The texts stay in the table's own UTF-8 and only the one asked for
+// becomes a QString.
+using Table = QHash<QString, std::vector<const WidgetWordsRow*>>;
 
 Table build() {
   Table table;
-  for (const WidgetWordsRow& row : WidgetWordsTable::rows()) {
-    table[QString::fromUtf8(row.id)].insert(
-        QString::fromUtf8(row.language),
-        Texts{QString::fromUtf8(row.group), QString::fromUtf8(row.name), QString::fromUtf8(row.detail)});
-  }
+  for (const WidgetWordsRow& row : WidgetWordsTable::rows()) table[QString::fromUtf8(row.id)].push_back(&row);
   return table;
 }
 
@@ -27,13 +25,20 @@ const Table& table() {
   return built;
 }
 
+const char* text(const WidgetWordsRow& row, std::size_t index) {
+  switch (index) {
+    case 0: return row.group;
+    case 1: return row.name;
+    default: return row.detail;
+  }
+}
+
 QString field(const QString& id, std::size_t index, const QString& language) {
   const auto entry = table().constFind(id);
   if (entry == table().cend()) return id;
-  for (const QString& code : {language, QStringLiteral("en"), QStringLiteral("de")}) {
-    const auto texts = entry->constFind(code);
-    if (texts != entry->cend()) return index < texts->size() ? texts->at(index) : id;
-  }
+  for (const QString& code : {language, QStringLiteral("en"), QStringLiteral("de")})
+    for (const WidgetWordsRow* row : *entry)
+      if (code == QLatin1String(row->language)) return QString::fromUtf8(text(*row, index));
   return id;
 }
 
