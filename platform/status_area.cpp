@@ -43,10 +43,10 @@ StatusArea::StatusArea(std::function<void(bool)> onChange, QObject* parent)
       bus.connect(kWatcher, kWatcherPath, kWatcher, QString::fromLatin1(signal), this, SLOT(hostChanged()));
     host_ = hostAnswer(bus.call(hostQuestion(), QDBus::Block, kFirstAnswerMs));
   }
-  lookForTray();
+  tray_ = trayOwned();
   trayPoll_.setInterval(kTrayPollMs);
   connect(&trayPoll_, &QTimer::timeout, this, &StatusArea::lookForTray);
-  trayPoll_.start();
+  pollWhileNeeded();
 }
 
 void StatusArea::hostChanged() { askWatcher(); }
@@ -62,18 +62,37 @@ void StatusArea::askWatcher() {
 void StatusArea::setHost(bool host) {
   const bool before = present();
   host_ = host;
+  // The tray was not looked for while a host was there.
+  if (!host_) tray_ = trayOwned();
+  pollWhileNeeded();
   report(before);
 }
 
 void StatusArea::lookForTray() {
   const bool before = present();
+  tray_ = trayOwned();
+  report(before);
+}
+
+// While a host is registered the area is there whatever the tray does, so
+// the tray is looked for only without one.
+void StatusArea::pollWhileNeeded() {
+  if (host_)
+    trayPoll_.stop();
+  else if (!trayPoll_.isActive())
+    trayPoll_.start();
+}
+
+bool StatusArea::trayOwned() {
   bool owned = false;
   XDisplay::with([&](Display* display) {
-    const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(DefaultScreen(display));
-    owned = XGetSelectionOwner(display, XInternAtom(display, name.constData(), False)) != None;
+    if (trayAtom_ == 0) {
+      const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(DefaultScreen(display));
+      trayAtom_ = XInternAtom(display, name.constData(), False);
+    }
+    owned = XGetSelectionOwner(display, trayAtom_) != None;
   });
-  tray_ = owned;
-  report(before);
+  return owned;
 }
 
 void StatusArea::report(bool before) {

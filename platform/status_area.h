@@ -26,10 +26,13 @@ private:
   void askWatcher();
   void setHost(bool host);
   void lookForTray();
+  void pollWhileNeeded();
+  bool trayOwned();
   void report(bool before);
 
   std::function<void(bool)> onChange_;
   bool host_ = false;
   bool tray_ = false;
+  unsigned long trayAtom_ = 0;  // the X atom of the tray's selection, once asked
   QTimer trayPoll_;
 };
