@@ -2,11 +2,16 @@
 #include "status/now_playing.h"
 #include "status/stats_message.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+#include <optional>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -14,6 +19,35 @@ double threadSeconds() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
+
+// This process's processor time, every thread's, and that of the programs
+// it started and waited for.
+double processSeconds() {
+  double total = 0;
+  for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    rusage u{};
+    getrusage(who, &u);
+    total += seconds(u.ru_utime) + seconds(u.ru_stime);
+  }
+  return total;
+}
+
+// The test desktop's sound server's processor time over all its threads;
+// absent outside the test desktop.
+std::optional<double> soundServerSeconds() {
+  const QByteArray pid = qgetenv("ZANTOVEL_TEST_PULSE_PID");
+  if (pid.isEmpty()) return std::nullopt;
+  const QDir tasks(QStringLiteral("/proc/%1/task").arg(QString::fromLatin1(pid)));
+  if (!tasks.exists()) return std::nullopt;
+  double total = 0;
+  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile schedstat(tasks.filePath(task + QStringLiteral("/schedstat")));
+    if (schedstat.open(QIODevice::ReadOnly)) total += schedstat.readAll().split(' ').value(0).toDouble() / 1e9;
+  }
+  return total;
 }
 
 // One push tick's sampling on this computer, without the ping (its program is
@@ -53,7 +87,8 @@ BENCHMARK(machineSound)->Unit(benchmark::kMillisecond);
 
 // One whole push tick's readings with the real samplers: the "stats" message
 // (volume included) and the "media" message, without the ping and the
-// graphics tool. Reports this thread's processor time per tick.
+// graphics tool. Reports this thread's processor time per tick, the whole
+// process's with the programs it started, and the sound server's.
 void machinePushTick(benchmark::State& state) {
   Machine::Places places;
   places.ping = QStringLiteral("/nonexistent/ping");
@@ -62,13 +97,24 @@ void machinePushTick(benchmark::State& state) {
   StatsMessage::take(machine);
   NowPlaying::message();
   const double start = threadSeconds();
+  const double processStart = processSeconds();
+  const std::optional<double> serverStart = soundServerSeconds();
   for (auto _ : state) {
     benchmark::DoNotOptimize(StatsMessage::take(machine));
     benchmark::DoNotOptimize(NowPlaying::message());
   }
-  const double perTick = (threadSeconds() - start) / double(state.iterations());
+  const double ticks = double(state.iterations());
+  const double perTick = (threadSeconds() - start) / ticks;
+  const double processPerTick = (processSeconds() - processStart) / ticks;
   state.counters["thread_ms"] = perTick * 1000.0;
-  state.counters["core_percent_at_2s"] = perTick / 2.0 * 100.0;
+  state.counters["process_ms"] = processPerTick * 1000.0;
+  double total = processPerTick;
+  if (const auto serverEnd = soundServerSeconds(); serverStart && serverEnd) {
+    const double serverPerTick = (*serverEnd - *serverStart) / ticks;
+    state.counters["sound_server_ms"] = serverPerTick * 1000.0;
+    total += serverPerTick;
+  }
+  state.counters["core_percent_at_2s"] = total / 2.0 * 100.0;
 }
 BENCHMARK(machinePushTick)->Unit(benchmark::kMillisecond);
 
