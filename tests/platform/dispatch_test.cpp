@@ -3,7 +3,9 @@
 #include "platform/serial_queue.h"
 #include "tests/support/spin.h"
 
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QThread>
 #include <QTimer>
 
@@ -36,6 +38,36 @@ TEST(SerialQueue, RunsTasksInOrderOnItsOwnThread) {
   std::vector<int> expected(100);
   for (int i = 0; i < 100; ++i) expected[i] = i;
   EXPECT_EQ(queue.sync([&] { return seen; }), expected);
+}
+
+// Threads of this process whose name is `name`.
+int threadsNamed(const QByteArray& name) {
+  int count = 0;
+  const QDir tasks(QStringLiteral("/proc/self/task"));
+  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+    if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name) ++count;
+  }
+  return count;
+}
+
+// A queue nobody uses costs no thread; the first tasks, posted from many
+// threads at once, start exactly one.
+TEST(SerialQueue, ItsThreadStartsWithTheFirstTask) {
+  {
+    const SerialQueue unused(QStringLiteral("zantovel.idle"));
+    EXPECT_FALSE(unused.isCurrent());
+    EXPECT_EQ(threadsNamed("zantovel.idle"), 0);
+  }
+  SerialQueue queue(QStringLiteral("zantovel.lazy"));
+  EXPECT_EQ(threadsNamed("zantovel.lazy"), 0);
+  std::atomic<int> ran{0};
+  std::vector<std::thread> senders;
+  for (int t = 0; t < 8; ++t) senders.emplace_back([&] { queue.async([&] { ++ran; }); });
+  for (std::thread& sender : senders) sender.join();
+  queue.sync([] {});
+  EXPECT_EQ(ran.load(), 8);
+  EXPECT_EQ(threadsNamed("zantovel.lazy"), 1);
 }
 
 TEST(SerialQueue, SyncOnTheQueueRunsInline) {
