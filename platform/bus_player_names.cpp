@@ -53,8 +53,10 @@ std::optional<bool> BusPlayerNames::any(const QDeadlineTimer& deadline) {
 void BusPlayerNames::Names::take(const QStringList& listing) {
   std::lock_guard guard(lock);
   if (listed) return;
-  for (const QString& name : listing)
-    if (isPlayer(name) && !reported.contains(name)) players.insert(name);
+  for (const QString& busName : listing) {
+    const std::string name = busName.toStdString();
+    if (isPlayer(busName) && !reported.contains(name)) players.insert(name);
+  }
   for (const auto& [name, present] : reported)
     if (present) players.insert(name);
   reported.clear();
@@ -64,8 +66,9 @@ void BusPlayerNames::Names::take(const QStringList& listing) {
 void BusPlayerNames::Names::changed(const QDBusMessage& message) {
   const QVariantList args = message.arguments();
   if (args.size() != 3) return;
-  const QString name = args[0].toString();
-  if (!isPlayer(name)) return;
+  const QString busName = args[0].toString();
+  if (!isPlayer(busName)) return;
+  const std::string name = busName.toStdString();
   const bool present = !args[2].toString().isEmpty();
   std::lock_guard guard(lock);
   if (!listed) {

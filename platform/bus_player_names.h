@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
 
 class DBusSignalSink;
 class QDBusMessage;
@@ -32,14 +33,15 @@ public:
   bool connected() const;
 
 private:
-  // Shared with the sink, whose reports may still be queued when this object goes.
+  // Shared with the sink, whose reports may still be queued when this object
+  // goes. Names are plain strings: none shares Qt data with another thread.
   struct Names {
     std::mutex lock;
     bool listed = false;
-    std::set<QString> players;
+    std::set<std::string> players;
     // Before the listing is in: each name's last report, which is newer than
     // anything the listing may say about it.
-    std::map<QString, bool> reported;
+    std::map<std::string, bool> reported;
     void changed(const QDBusMessage& message);
     void take(const QStringList& listing);
   };

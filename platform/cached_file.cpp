@@ -18,10 +18,15 @@ constexpr long long kSettleNs = 2 * kNs;
 
 long long ns(const timespec& t) { return static_cast<long long>(t.tv_sec) * kNs + t.tv_nsec; }
 
-std::optional<CachedFile::Stamp> stampOf(const QString& path) {
+std::optional<CachedFile::Stamp> stampOf(const std::string& path) {
   struct stat s {};
-  if (path.isEmpty() || stat(QFile::encodeName(path).constData(), &s) != 0) return std::nullopt;
+  if (path.empty() || stat(path.c_str(), &s) != 0) return std::nullopt;
   return CachedFile::Stamp{s.st_dev, s.st_ino, s.st_size, ns(s.st_mtim), ns(s.st_ctim)};
+}
+
+std::optional<QByteArray> copy(const std::optional<std::string>& bytes) {
+  if (!bytes) return std::nullopt;
+  return QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()));
 }
 
 long long nowNs() {
@@ -33,15 +38,18 @@ long long nowNs() {
 }  // namespace
 
 std::optional<QByteArray> CachedFile::read(const QString& path) {
-  const std::optional<Stamp> stamp = stampOf(path);
+  const std::string name = QFile::encodeName(path).toStdString();
+  const std::optional<Stamp> stamp = stampOf(name);
   if (!stamp) return std::nullopt;
   std::lock_guard guard(lock_);
-  if (known_ && path_ == path && stamp_ == *stamp) return bytes_;
-  bytes_ = Files::read(path);
-  path_ = path;
-  stamp_ = *stamp;
-  known_ = nowNs() - std::max(stamp->modifiedNs, stamp->changedNs) > kSettleNs;
-  return bytes_;
+  if (!known_ || path_ != name || !(stamp_ == *stamp)) {
+    const std::optional<QByteArray> read = Files::read(path);
+    bytes_ = read ? std::optional(read->toStdString()) : std::nullopt;
+    path_ = name;
+    stamp_ = *stamp;
+    known_ = nowNs() - std::max(stamp->modifiedNs, stamp->changedNs) > kSettleNs;
+  }
+  return copy(bytes_);
 }
 
 void CachedFile::forget() {

@@ -5,6 +5,7 @@
 
 #include <mutex>
 #include <optional>
+#include <string>
 
 // A small file read again only when it changed: asking costs one stat while
 // it stays as it was. Safe on any thread.
@@ -22,9 +23,11 @@ public:
   };
 
 private:
+  // Plain strings, never Qt's shared ones: callers on other threads get copies
+  // that share nothing with what is kept here.
   std::mutex lock_;
   bool known_ = false;
-  QString path_;
+  std::string path_;
   Stamp stamp_;
-  std::optional<QByteArray> bytes_;
+  std::optional<std::string> bytes_;
 };
