@@ -7,8 +7,8 @@
 #include "platform/main_queue.h"
 #include "platform/players.h"
 
-#include <QFile>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QUrl>
@@ -30,10 +30,9 @@ struct ToolPath {
   std::mutex lock;
   bool known = false;
   std::optional<QString> path;
-  // Started only while one of its buses names a player.
+  // Started only while one of its buses may name a player.
   bool onlyWithPlayers = true;
 };
-
 
 ToolPath& toolPath() {
   static ToolPath path;
