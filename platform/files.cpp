@@ -11,8 +11,10 @@ QString Files::appSupport() {
   return QDir::homePath() + QStringLiteral("/.local/share");
 }
 
+static QString folderPath(const QString& name) { return Files::appSupport() + QLatin1Char('/') + name; }
+
 QString Files::folder(const QString& name) {
-  const QString path = appSupport() + QLatin1Char('/') + name;
+  const QString path = folderPath(name);
   return QDir().mkpath(path) ? path : QString();
 }
 
@@ -24,7 +26,7 @@ static QString fileIn(const QString& folderName, const QString& fileName) {
 QString Files::mainFile(const QString& fileName) { return fileIn(QString::fromLatin1(kMain), fileName); }
 
 QString Files::mainPath(const QString& fileName) {
-  return appSupport() + QLatin1Char('/') + QLatin1String(kMain) + QLatin1Char('/') + fileName;
+  return folderPath(QString::fromLatin1(kMain)) + QLatin1Char('/') + fileName;
 }
 
 QString Files::bluetoothFile(const QString& fileName) {

@@ -2,19 +2,11 @@
 
 #include "platform/module.h"
 
-namespace {
-
-// Opened on the first socket.
-MakeWebSocketChannel* maker() {
+// The module is opened with the first socket.
+WebSocket::WebSocket() {
   static MakeWebSocketChannel* const make =
       Module::function<MakeWebSocketChannel>(ZANTOVEL_WEB_SOCKET_MODULE, kMakeWebSocketChannel);
-  return make;
-}
-
-}  // namespace
-
-WebSocket::WebSocket() {
-  if (MakeWebSocketChannel* make = maker()) channel_.reset(make());
+  if (make) channel_.reset(make());
 }
 
 WebSocket::~WebSocket() = default;
