@@ -92,7 +92,7 @@ void WidgetBoardView::paintEvent(QPaintEvent* event) {
   QColor wash = accent;
   wash.setAlphaF(0.16f);
   QFont font = this->font();
-  font.setPointSizeF(12);
+  font.setPixelSize(12);
   font.setWeight(QFont::DemiBold);
   painter.setFont(font);
   const qint64 page = book_.shownPage();

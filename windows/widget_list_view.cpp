@@ -15,21 +15,23 @@
 namespace {
 
 constexpr int kLeft = 8;
+constexpr int kDetailLeft = 26;
+constexpr int kDetailInset = 18;
 constexpr int kMinimumRow = 300;
+constexpr int kNamePixels = 13;
 
 int rowWidth(int width) { return std::max(width - 16, kMinimumRow); }
 
-QLabel* label(QWidget* parent, const QString& text, qreal points, bool bold) {
+QLabel* label(QWidget* parent, const QString& text, int pixels, bool bold) {
   auto* shown = new QLabel(parent);
   shown->setTextFormat(Qt::PlainText);
   shown->setText(text);
   QFont font = shown->font();
-  font.setPointSizeF(points);
+  font.setPixelSize(pixels);
   font.setBold(bold);
   shown->setFont(font);
-  QPalette colours = shown->palette();
-  colours.setColor(QPalette::WindowText, colours.color(QPalette::PlaceholderText));
-  shown->setPalette(colours);
+  // The role, not a copied colour, so a later palette reaches it.
+  shown->setForegroundRole(QPalette::PlaceholderText);
   return shown;
 }
 
@@ -60,8 +62,10 @@ void WidgetListView::reload() {
   // Boxes are deleted at once: a tick reaches the window through a posted task,
   // never from inside the box's own signal.
   for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete child;
-  const int w = rowWidth(width());
-  const int detailWidth = w - 18;
+  details_.clear();
+  laidOut_ = width();
+  const int w = rowWidth(laidOut_);
+  const int detailWidth = w - kDetailInset;
   int y = 8;
   for (const Row& row : rows(query)) {
     if (row.header) {
@@ -72,6 +76,9 @@ void WidgetListView::reload() {
     box->setObjectName(row.id);
     // A button reads "&" as a mnemonic mark.
     box->setText(WidgetWords::name(row.id).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    QFont name = box->font();
+    name.setPixelSize(kNamePixels);
+    box->setFont(name);
     box->setChecked(book_.contains(row.id));
     box->setGeometry(kLeft, y, w, 20);
     connect(box, &QCheckBox::clicked, this, [this, id = row.id](bool on) {
@@ -81,7 +88,8 @@ void WidgetListView::reload() {
     detail->setWordWrap(true);
     const int needed = detail->heightForWidth(detailWidth);
     const int d = needed > 0 ? needed : 32;
-    detail->setGeometry(26, y + 20, detailWidth, d);
+    detail->setGeometry(kDetailLeft, y + 20, detailWidth, d);
+    details_.push_back(detail);
     y += d + 26;
   }
   if (findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty()) {
@@ -95,9 +103,13 @@ void WidgetListView::reload() {
 
 void WidgetListView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (std::abs(event->size().width() - event->oldSize().width()) <= 1) return;
-  const int w = rowWidth(event->size().width());
+  // Measured against the width the rows were laid out for: the resize a
+  // hidden view receives when it first shows carries no old size.
+  if (std::abs(event->size().width() - laidOut_) <= 1) return;
+  laidOut_ = event->size().width();
+  const int w = rowWidth(laidOut_);
   for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    child->resize(w, child->height());
+    const bool detail = std::find(details_.begin(), details_.end(), child) != details_.end();
+    child->resize(detail ? w - kDetailInset : w, child->height());
   }
 }

@@ -40,4 +40,7 @@ protected:
 
 private:
   WidgetBook& book_;
+  // The width the rows were laid out for, and the descriptions among them.
+  int laidOut_ = -1;
+  std::vector<QWidget*> details_;
 };

@@ -87,11 +87,10 @@ void WidgetWindow::build() {
   note_->setWordWrap(true);
   note_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   QFont noteFont = note_->font();
-  noteFont.setPointSizeF(13);
+  noteFont.setPixelSize(13);
   note_->setFont(noteFont);
-  QPalette secondary = note_->palette();
-  secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
-  note_->setPalette(secondary);
+  // The role, not a copied colour, so a later palette reaches it.
+  note_->setForegroundRole(QPalette::PlaceholderText);
 
   search_ = new QLineEdit(content);
   search_->setObjectName(QStringLiteral("search"));
@@ -124,7 +123,7 @@ void WidgetWindow::build() {
   pageLabel_->setObjectName(QStringLiteral("pageLabel"));
   pageLabel_->setAlignment(Qt::AlignCenter);
   QFont pageFont = pageLabel_->font();
-  pageFont.setPointSizeF(13);
+  pageFont.setPixelSize(13);
   pageFont.setWeight(QFont::DemiBold);
   pageLabel_->setFont(pageFont);
   pageForward_ = pageButton(QStringLiteral("›"), QStringLiteral("pageForward"), content);

@@ -1,8 +1,11 @@
 #include "platform/dock.h"
 #include "tests/widgets/widget_place_print.h"
+#include "tests/windows/ink.h"
 #include "tests/windows/widget_window_fixture.h"
 #include "windows/widget_board_view.h"
+#include "windows/widget_list_view.h"
 
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -148,6 +151,111 @@ TEST_F(WidgetWindowTest, AnotherLanguageRepaintsTheTextsAndTheList) {
   bool none = false;
   for (const QLabel* label : window_->window()->findChildren<QLabel*>()) none |= label->text() == "No widgets";
   EXPECT_TRUE(none);
+}
+
+// The list as shown: its descriptions, group headers and boxes.
+struct ListParts {
+  std::vector<QLabel*> descriptions, headers, others;
+  std::vector<QCheckBox*> boxes;
+};
+
+ListParts listParts(const QWidget* window) {
+  ListParts parts;
+  const auto* list = window->findChild<WidgetListView*>();
+  for (QWidget* child : list->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (auto* box = qobject_cast<QCheckBox*>(child)) {
+      parts.boxes.push_back(box);
+    } else if (auto* label = qobject_cast<QLabel*>(child)) {
+      auto& into = label->wordWrap() ? parts.descriptions : label->font().bold() ? parts.headers : parts.others;
+      into.push_back(label);
+    }
+  }
+  return parts;
+}
+
+TEST_F(WidgetWindowTest, DescriptionsStayClearOfTheScrollBarFromTheFirstShow) {
+  open("stat 0 0 4 2 0");
+  QWidget* window = window_->window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  const auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const auto* list = window->findChild<WidgetListView*>();
+    auto* viewport = child<QScrollArea>(QStringLiteral("listScroll"))->viewport();
+    const int w = std::max(list->width() - 16, 300);
+    const ListParts parts = listParts(window);
+    ASSERT_FALSE(parts.descriptions.empty());
+    for (const QLabel* description : parts.descriptions) {
+      EXPECT_EQ(description->geometry().left(), 26) << description->text().toStdString();
+      EXPECT_EQ(description->width(), w - 18) << description->text().toStdString();
+      EXPECT_LE(description->mapTo(viewport, QPoint(description->width(), 0)).x(), viewport->width());
+      // Laid out for the width it has, so no line runs on out of sight.
+      EXPECT_EQ(description->height(), description->heightForWidth(description->width()));
+    }
+    for (const QCheckBox* box : parts.boxes) EXPECT_EQ(box->width(), w);
+  };
+  check("first show");
+  window_->window()->close();
+  window_->show();
+  check("second show");
+  store("ar");
+  window_->applyLanguage();
+  check("another language");
+}
+
+TEST_F(WidgetWindowTest, TextsAreSetInPixels) {
+  open("weather 0 0 2 2 0");
+  QWidget* window = window_->window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  const auto pixels = [](QWidget* widget) { return QFontInfo(widget->font()).pixelSize(); };
+  EXPECT_EQ(pixels(child(QStringLiteral("note"))), 13);
+  EXPECT_EQ(pixels(child(QStringLiteral("pageLabel"))), 13);
+  ListParts parts = listParts(window);
+  ASSERT_FALSE(parts.headers.empty());
+  for (QLabel* header : parts.headers) EXPECT_EQ(pixels(header), 13) << header->text().toStdString();
+  for (QCheckBox* box : parts.boxes) EXPECT_EQ(pixels(box), 13) << box->text().toStdString();
+  for (QLabel* description : parts.descriptions) EXPECT_EQ(pixels(description), 11);
+  QTest::keyClicks(child<QLineEdit>(QStringLiteral("search")), "nothing like it");
+  parts = listParts(window);
+  ASSERT_EQ(parts.others.size(), 1u);
+  EXPECT_EQ(pixels(parts.others.front()), 13);
+
+  // The card title "Wetter" fits whole on a card two cells wide, drawn at
+  // 12 px: its ink is as wide and as high as the word's at that size.
+  auto* board = window->findChild<WidgetBoardView*>();
+  const QImage shot = Ink::shot(board);
+  const QRectF card = WidgetBoardView::cardRect({"weather", 0, 0, 2, 2, 0});
+  const QRect text = card.adjusted(8, 8, -8, -8).toAlignedRect();
+  const QColor wash = shot.pixelColor(text.left() + 2, text.bottom() - 12);
+  const QRect ink = Ink::bounds(shot, QRect(text.left(), text.top(), text.width(), 24), wash);
+  QFont font = board->font();
+  font.setPixelSize(12);
+  font.setWeight(QFont::DemiBold);
+  const QRect word = QFontMetrics(font).tightBoundingRect(QStringLiteral("Wetter"));
+  EXPECT_NEAR(ink.width(), word.width(), 2);
+  EXPECT_NEAR(ink.height(), word.height(), 2);
+}
+
+TEST_F(WidgetWindowTest, SecondaryTextsFollowAPaletteChange) {
+  open("stat 0 0 4 2 0");
+  QWidget* window = window_->window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  QPalette palette = window->palette();
+  const QColor red(220, 0, 0);
+  palette.setColor(QPalette::PlaceholderText, red);
+  window->setPalette(palette);
+  const auto reddest = [&](QWidget* widget) {
+    const QImage shot = Ink::shot(widget);
+    int best = 255;
+    for (int y = 0; y < shot.height(); ++y) {
+      for (int x = 0; x < shot.width(); ++x) best = std::min(best, Ink::distance(shot.pixelColor(x, y), red));
+    }
+    return best;
+  };
+  EXPECT_LT(reddest(child(QStringLiteral("note"))), 40);
+  const ListParts parts = listParts(window);
+  ASSERT_FALSE(parts.descriptions.empty());
+  EXPECT_LT(reddest(parts.descriptions.front()), 40);
+  EXPECT_LT(reddest(parts.headers.front()), 40);
 }
 
 class WidgetBoardDrag : public WidgetWindowFixture {
