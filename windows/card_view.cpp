@@ -9,12 +9,23 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QStyle>
 
 namespace {
 
 constexpr int kSymbol = 16;
 constexpr int kEmptyWidth = 240;
+constexpr double kCorner = 12;
+
+// The content's shape: square under the separator, its lower corners
+// following the card's rounded border from the inside.
+QRegion contentShape(QSize size) {
+  const double inner = kCorner - 1;
+  QPainterPath path;
+  path.addRoundedRect(QRectF(0, -2 * inner, size.width(), size.height() + 2 * inner), inner, inner);
+  return QRegion(path.toFillPolygon().toPolygon()).intersected(QRect(QPoint(0, 0), size));
+}
 
 QFont pixelFont(const QFont& base, int pixels, QFont::Weight weight) {
   QFont font = base;
@@ -60,7 +71,7 @@ void CardView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath outline;
-  outline.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+  outline.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCorner, kCorner);
   painter.fillPath(outline, palette().color(QPalette::Base));
   painter.setPen(QPen(palette().color(QPalette::Mid), 1));
   painter.drawPath(outline);
@@ -88,5 +99,8 @@ void CardView::place() {
   };
   put(header_, frames.header);
   put(content_, frames.content);
+  // Clips the content's children too, such as a table's scroll bar.
+  const QRegion shape = contentShape(content_->size());
+  if (content_->mask() != shape) content_->setMask(shape);
   put(empty_, frames.empty);
 }

@@ -6,7 +6,8 @@ class QLabel;
 
 // The rounded card behind each half of the program-assignment window: a
 // header row, a separator line, the content and the label shown over an
-// empty content. Colours come from the palette when it paints.
+// empty content. Colours come from the palette when it paints; the content
+// lies inside the border, clipped to the rounded corners.
 class CardView final : public QWidget {
 public:
   CardView(QWidget* header, QWidget* content, QLabel* empty, QWidget* parent = nullptr);

@@ -17,7 +17,9 @@ MacroBar::MacroBar(QWidget* parent) : QWidget(parent), title_(new QLabel(this)) 
   font.setWeight(QFont::DemiBold);
   title_->setFont(font);
   title_->setForegroundRole(QPalette::PlaceholderText);
-  title_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  // Absolute: a label turns the alignment of right-to-left text round, which
+  // would push an Arabic title against the first button.
+  title_->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
   for (const DeskMacro& macro : DeskMacro::allCases()) {
     auto* button = new QPushButton(this);
     button->setCheckable(true);
@@ -43,7 +45,7 @@ void MacroBar::applyLanguage() {
 }
 
 void MacroBar::toggled(QPushButton* button) {
-  if (filling || button->objectName().isEmpty()) return;
+  if (button->objectName().isEmpty()) return;
   if (onToggle) onToggle(button->objectName(), button->isChecked());
 }
 

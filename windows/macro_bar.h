@@ -13,15 +13,14 @@ class QPushButton;
 
 // The row of on/off buttons for the desk macros above the cards, one per
 // macro in DeskMacro::allCases() order, wrapping under its title. It only
-// reports; the window sets the buttons' states.
+// reports a user's click (`clicked`, which setChecked never emits); the window
+// sets the buttons' states.
 class MacroBar final : public QWidget {
 public:
   explicit MacroBar(QWidget* parent = nullptr);
 
   // (macro id, on) when the user switches a button.
   std::function<void(const QString&, bool)> onToggle;
-  // While set, switches report nothing.
-  bool filling = false;
 
   const std::vector<std::pair<DeskMacro, QPushButton*>>& buttons() const { return buttons_; }
   QLabel* title() const { return title_; }

@@ -48,7 +48,10 @@ void PickCell::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
   painter->setFont(font);
   painter->setPen(option.palette.color(QPalette::WindowText));
   const QString name = QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, p.name.width());
-  painter->drawText(p.name, int(Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine), name);
+  // A painter aligns by the text's own direction, not the row's: the name
+  // must start beside the picture in either direction.
+  const Qt::Alignment start = QStyle::visualAlignment(option.direction, Qt::AlignLeading) | Qt::AlignAbsolute;
+  painter->drawText(p.name, int(start | Qt::AlignVCenter | Qt::TextSingleLine), name);
   painter->restore();
 }
 

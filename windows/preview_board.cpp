@@ -79,6 +79,13 @@ QImage blurredCard(QSize card, int radius, double alpha) {
   return out;
 }
 
+// A card's shape within the rectangle it is given.
+QPainterPath outline(const QRectF& rect) {
+  QPainterPath path;
+  path.addRoundedRect(rect.adjusted(2, 2, -2, -2), 16, 16);
+  return path;
+}
+
 }  // namespace
 
 PreviewBoard::PreviewBoard(QWidget* parent) : QWidget(parent) {
@@ -184,16 +191,24 @@ void PreviewBoard::paintEvent(QPaintEvent*) {
 void PreviewBoard::paintShadow(QPainter& painter, const QRectF& card) {
   const QSize size = card.size().toSize();
   if (shadow_.isNull() || shadow_.size() != size + QSize(2 * kBlur, 2 * kBlur)) shadow_ = blurredCard(size, kBlur, kShadowAlpha);
-  painter.drawImage(card.topLeft() + kShadowOffset - QPointF(kBlur, kBlur), shadow_);
+  // Only around the card: under its translucent fill the shadow would darken
+  // the light tint.
+  const QPointF at = card.topLeft() + kShadowOffset - QPointF(kBlur, kBlur);
+  QPainterPath outside;
+  outside.addRect(QRectF(at, QSizeF(shadow_.size())));
+  outside = outside.subtracted(outline(card));
+  painter.save();
+  painter.setClipPath(outside);
+  painter.drawImage(at, shadow_);
+  painter.restore();
 }
 
 void PreviewBoard::paintCard(QPainter& painter, const Item& item, const QRectF& rect, bool lifted, bool showClose) const {
   const QRectF r = rect.adjusted(2, 2, -2, -2);
-  QPainterPath outline;
-  outline.addRoundedRect(r, 16, 16);
-  painter.fillPath(outline, lifted ? withAlpha(palette().color(QPalette::Highlight), 0.16) : palette().color(QPalette::Base));
+  const QPainterPath shape = outline(rect);
+  painter.fillPath(shape, lifted ? withAlpha(palette().color(QPalette::Highlight), 0.16) : palette().color(QPalette::Base));
   painter.setPen(QPen(palette().color(QPalette::Mid), 1));
-  painter.drawPath(outline);
+  painter.drawPath(shape);
   const double side = std::min(0.62 * r.width(), 0.62 * r.height());
   if (!item.icon.isNull()) {
     painter.save();

@@ -179,9 +179,7 @@ void ProgramWindow::reloadLists(bool keepPlace) {
   const int place = scrollPlace();
   shown_ = map_->selection();
   emptyLeft_->setVisible(list_->apps().empty());
-  filling_ = true;
   list_->reload();
-  filling_ = false;
   refreshChosen(std::nullopt);
   if (!keepPlace) return;
   restorePlace(place);
@@ -216,30 +214,25 @@ void ProgramWindow::refreshChosen(const std::optional<QString>& reveal) {
   board_->setRows(2);
   board_->setItems(std::move(cards));
   if (reveal) board_->reveal(*reveal);
-  filling_ = true;
-  macroBar_->filling = true;
+  // setChecked emits no clicked: the bar reports nothing for these.
   for (const auto& [macro, button] : macroBar_->buttons()) button->setChecked(map_->isEnabled(macro.id()));
-  macroBar_->filling = false;
-  filling_ = false;
 }
 
 void ProgramWindow::toggle(const QString& id, bool on) {
-  if (filling_ || id.isEmpty()) return;
+  if (id.isEmpty()) return;
   map_->setEnabled(id, on);
   if (onAssign) onAssign();
   refreshChosen(on ? std::optional<QString>(id) : std::nullopt);
 }
 
 void ProgramWindow::apply(const QString& id, bool on, bool refreshLeft) {
-  if (filling_ || id.isEmpty()) return;
+  if (id.isEmpty()) return;
   map_->setEnabled(id, on);
   if (onAssign) onAssign();
   const int row = list_->row(id);
   if (refreshLeft && row >= 0) {
     const int place = scrollPlace();
-    filling_ = true;
     list_->refresh(row);
-    filling_ = false;
     restorePlace(place);
   }
   refreshChosen(std::nullopt);

@@ -43,10 +43,8 @@ public:
   PreviewBoard* board() const { return board_; }
   MacroBar* macroBar() const { return macroBar_; }
   QLabel* countLabel() const { return countLabel_; }
-  QLabel* emptyLeft() const { return emptyLeft_; }
   QLabel* emptyRight() const { return emptyRight_; }
   QPushButton* okButton() const { return okButton_; }
-  QPushButton* shortcutButton() const { return shortcutButton_; }
   ShortcutWindow* shortcutWindow() const { return shortcutWindow_.get(); }
 
   void finish();
@@ -84,6 +82,5 @@ private:
   CardView* leftCard_ = nullptr;
   CardView* rightCard_ = nullptr;
   QStringList shown_;
-  bool filling_ = false;
   bool layingOut_ = false;
 };

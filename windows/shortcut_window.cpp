@@ -4,6 +4,7 @@
 #include "programs/symbol_catalog.h"
 #include "windows/assign_root.h"
 #include "windows/chord_well.h"
+#include "windows/elided_label.h"
 #include "windows/symbol_picker.h"
 #include "windows/symbol_view.h"
 #include "windows/window_layout.h"
@@ -74,7 +75,7 @@ void ShortcutWindow::build() {
   titleField_ = new QLineEdit(window_);
   titleField_->setPlaceholderText(L(QStringLiteral("Name des Buttons"), QString()));
   symbolPreview_ = new SymbolView(QPalette::WindowText, window_);
-  symbolNote_ = new QLabel(L(QStringLiteral("Programmbild"), QString()), window_);
+  symbolNote_ = new ElidedLabel(L(QStringLiteral("Programmbild"), QString()), window_);
   symbolNote_->setTextFormat(Qt::PlainText);
   symbolNote_->setForegroundRole(QPalette::PlaceholderText);
   const std::pair<QString, void (ShortcutWindow::*)()> actions[] = {

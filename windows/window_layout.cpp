@@ -31,7 +31,7 @@ WindowLayout::Card WindowLayout::card(QSizeF size, QSizeF empty) {
   Card c;
   c.header = QRectF(14, 10, w - 28, 20);
   c.separator = QRectF(0, 38, w, 1);
-  c.content = QRectF(0, 39, w, h - 39);
+  c.content = QRectF(1, 39, w - 2, h - 40);
   const double ew = std::min(empty.width(), c.content.width() - 28);
   c.empty = QRectF(c.content.center().x() - ew / 2, c.content.center().y() - empty.height() / 2, ew, empty.height());
   return c;

@@ -19,8 +19,9 @@ struct Assignment {
 Assignment assignment(QSizeF content, double note, QSizeF ok, QSizeF shortcuts);
 
 // Inside one card of `size`: the header row, the separator line and the
-// content below it; `empty` is the empty label's size hint, centred on the
-// content and at most 28 narrower than it.
+// content below it, inside the card's 1-pixel border, so a scroll bar never
+// covers it; `empty` is the empty label's size hint, centred on the content
+// and at most 28 narrower than it.
 struct Card {
   QRectF header, separator, content, empty;
 };

@@ -5,17 +5,20 @@
 #include "windows/assign_root.h"
 #include "windows/board_geometry.h"
 #include "windows/macro_bar.h"
+#include "windows/pick_cell.h"
 #include "windows/preview_board.h"
 #include "windows/program_list.h"
 
 #include "tests/support/private_display.h"
 #include "tests/support/spin.h"
+#include "tests/windows/ink.h"
 #include "tests/windows/window_fixture.h"
 
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 namespace {
@@ -232,6 +235,121 @@ TEST_F(ProgramWindowTest, HoverTintAndPaletteSwitchShowInThePixels) {
   QWidget* card = window->board()->parentWidget();
   const QImage shot = card->grab().toImage();
   EXPECT_EQ(shot.pixelColor(card->width() - 6, 24), QColor(20, 30, 40));
+}
+
+TEST_F(ProgramWindowTest, NamesStandBesideTheirPicturesInEitherDirection) {
+  // A name in the other script than the language's reads from the same edge.
+  QFile arabic(xdg.app(QStringLiteral("arabic.desktop")));
+  ASSERT_TRUE(arabic.open(QIODevice::WriteOnly));
+  arabic.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=محرر النصوص\nExec=true\n").toUtf8());
+  arabic.close();
+  struct Case {
+    const char* language;
+    const char* program;
+  };
+  const Case cases[] = {{"de", "alpha"}, {"de", "محرر النصوص"}, {"ar", "alpha"}, {"ar", "محرر النصوص"}};
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window->window()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.language << " " << c.program);
+    Tongue::setCode(QString::fromLatin1(c.language));
+    window->applyLanguage();
+    QListView* table = window->table();
+    const QModelIndex index = window->programs()->index(row(QString::fromUtf8(c.program)));
+    table->scrollTo(index);
+    QStyleOptionViewItem option;
+    option.initFrom(table);
+    option.rect = table->visualRect(index);
+    const PickCell::Parts parts = PickCell::parts(option);
+    const bool rtl = table->layoutDirection() == Qt::RightToLeft;
+    EXPECT_EQ(rtl, std::string(c.language) == "ar");
+    const QImage shot = Ink::shot(table->viewport());
+    const QRect ink = Ink::bounds(shot, parts.name, table->palette().color(QPalette::Base));
+    ASSERT_FALSE(ink.isNull());
+    // The name starts at the edge next to the picture.
+    if (rtl) {
+      EXPECT_GE(ink.right(), parts.name.right() - 3);
+      EXPECT_LT(parts.name.right(), parts.icon.left());
+    } else {
+      EXPECT_LE(ink.left(), parts.name.left() + 3);
+      EXPECT_GT(parts.name.left(), parts.icon.right());
+    }
+  }
+}
+
+TEST_F(ProgramWindowTest, TheLiftedCardIsALightTintWithItsShadowOutside) {
+  for (const char* name : {"alpha", "beta", "Editor"}) map->setEnabled(app(name), true);
+  window->show();
+  AssignRoot* root = window->window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(root));
+  PreviewBoard* board = window->board();
+  const QRectF slot = board->slotRect(0);
+  const QPoint from = slot.center().toPoint(), offset(4, 3);
+  QTest::mousePress(board, Qt::LeftButton, {}, from);
+  QTest::mouseMove(board, from + offset);
+  ASSERT_TRUE(board->dragging());
+  const QImage shot = Ink::shot(board);
+  // The lifted card: its slot moved with the pointer, 4.5 % larger on each
+  // side, then drawn 2 inside that. A spot clear of the picture and the name:
+  const QRectF lifted = slot.translated(offset).adjusted(-slot.width() * 0.045, -slot.height() * 0.045,
+                                                         slot.width() * 0.045, slot.height() * 0.045)
+                            .adjusted(2, 2, -2, -2);
+  const QPoint inside(int(lifted.left() + 0.1 * lifted.width()), int(lifted.center().y()));
+  const QPalette& colours = board->palette();
+  // The gap mark of its own slot lies under it.
+  const QColor under = Ink::blend(colours.color(QPalette::Base), colours.color(QPalette::WindowText), 0.06);
+  const QColor tint = Ink::blend(under, colours.color(QPalette::Highlight), 0.16);
+  EXPECT_LE(Ink::distance(shot.pixelColor(inside), tint), 4) << shot.pixelColor(inside).name().toStdString();
+  // The shadow falls below the card, outside it.
+  const QPoint below(int(lifted.center().x()), int(lifted.bottom()) + 3);
+  EXPECT_LT(shot.pixelColor(below).lightness(), colours.color(QPalette::Base).lightness() - 8);
+  QTest::mouseRelease(board, Qt::LeftButton, {}, from + offset);
+}
+
+TEST_F(ProgramWindowTest, TheTableStaysInsideItsCardsRoundedBorder) {
+  addPrograms(30);
+  window->show();
+  AssignRoot* root = window->window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(root));
+  QListView* table = window->table();
+  ASSERT_TRUE(table->verticalScrollBar()->isVisible());
+  for (const char* language : {"de", "ar"}) {
+    SCOPED_TRACE(language);
+    Tongue::setCode(QString::fromLatin1(language));
+    window->applyLanguage();
+    QWidget* card = table->parentWidget();
+    const QImage shot = Ink::shot(card);
+    const QColor border = card->palette().color(QPalette::Mid);
+    const QColor window = root->palette().color(QPalette::Window);
+    const int w = card->width(), h = card->height();
+    // Both side borders show beside the rows and the scroll bar.
+    for (const int x : {0, w - 1}) {
+      EXPECT_LE(Ink::distance(shot.pixelColor(x, h / 2), border), 12) << x;
+    }
+    // Outside the rounded corners lies the window.
+    for (const QPoint corner : {QPoint(1, h - 2), QPoint(w - 2, h - 2)}) {
+      EXPECT_LE(Ink::distance(shot.pixelColor(corner), window), 12) << corner.x();
+    }
+  }
+}
+
+TEST_F(ProgramWindowTest, TheMacroTitleKeepsItsGapInEitherDirection) {
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window->window()));
+  for (const char* language : {"de", "en", "ar"}) {
+    SCOPED_TRACE(language);
+    Tongue::setCode(QString::fromLatin1(language));
+    window->applyLanguage();
+    MacroBar* bar = window->macroBar();
+    const QImage shot = Ink::shot(bar);
+    const QRect title = bar->title()->geometry();
+    const QColor background = window->window()->palette().color(QPalette::Window);
+    const QRect ink = Ink::bounds(shot, title, background);
+    ASSERT_FALSE(ink.isNull());
+    const int button = bar->buttons().front().second->geometry().left();
+    EXPECT_GE(button - (ink.right() + 1), 7) << ink.right() << " " << button;
+    EXPECT_GE(ink.left(), 0);
+  }
 }
 
 }  // namespace

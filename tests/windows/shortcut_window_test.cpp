@@ -6,6 +6,7 @@
 
 #include "tests/support/private_display.h"
 #include "tests/support/spin.h"
+#include "tests/windows/ink.h"
 #include "tests/windows/window_fixture.h"
 
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -160,6 +162,29 @@ TEST_F(ShortcutWindowTest, RemovingThePageSelectsTheFirstLeftAndTextsStayAsBuilt
   EXPECT_EQ(pages->symbolNote()->text(), "App icon for the next shortkey. A selected row keeps its symbol.");
   // Buttons take the focus by Tab only: a click leaves it in the well.
   EXPECT_EQ(pages->button("Symbol")->focusPolicy(), Qt::TabFocus);
+}
+
+TEST_F(ShortcutWindowTest, TheSymbolNoteEndsInAnEllipsisAtTheSmallestSize) {
+  pages->show();
+  AssignRoot* root = pages->window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(root));
+  root->resize(root->minimumSize());
+  ASSERT_TRUE(spinUntil([&] { return root->size() == root->minimumSize(); }));
+  QLabel* note = pages->symbolNote();
+  const QFontMetrics metrics = note->fontMetrics();
+  ASSERT_GT(metrics.horizontalAdvance(kHint), note->width());  // too long for its place
+  EXPECT_EQ(note->text(), kHint);  // the whole text stays the label's
+
+  const QImage shot = Ink::shot(note);
+  const QRect ink = Ink::bounds(shot, shot.rect(), root->palette().color(QPalette::Window));
+  ASSERT_FALSE(ink.isNull());
+  EXPECT_LT(ink.right(), note->width() - 1);
+  // The last glyph is the ellipsis: its dots sit low, far below a letter's height.
+  const int dots = metrics.horizontalAdvance(QStringLiteral("…")) / 2;
+  const QRect tail = Ink::bounds(shot, QRect(ink.right() - dots, 0, dots + 1, shot.height()),
+                                 root->palette().color(QPalette::Window));
+  EXPECT_LT(tail.height(), metrics.xHeight() / 2 + 1) << tail.height();
+  EXPECT_GT(tail.top(), ink.top() + metrics.xHeight() / 2);
 }
 
 }  // namespace

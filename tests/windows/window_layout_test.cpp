@@ -25,9 +25,9 @@ TEST(WindowLayout, CardHeaderSeparatorContentAndEmptyLabel) {
   const auto c = WindowLayout::card(QSizeF(463, 494), QSizeF(600, 40));
   EXPECT_EQ(c.header, QRectF(14, 10, 435, 20));
   EXPECT_EQ(c.separator, QRectF(0, 38, 463, 1));
-  EXPECT_EQ(c.content, QRectF(0, 39, 463, 455));
+  EXPECT_EQ(c.content, QRectF(1, 39, 461, 454));  // inside the border
   // The empty label is at most 28 narrower than the content, centred on it.
-  EXPECT_EQ(c.empty.width(), 435);
+  EXPECT_EQ(c.empty.width(), 433);
   EXPECT_EQ(c.empty.center(), c.content.center());
 }
 
