@@ -270,10 +270,6 @@ void setSearchRoots(const QStringList& roots) {
   locked([&](State& s) { s.roots = roots; });
 }
 
-QStringList searchRoots() {
-  return locked([](State& s) { return s.roots.isEmpty() ? defaultRoots() : s.roots; });
-}
-
 QString find(const QString& icon, int pixels) {
   if (icon.isEmpty()) return {};
   if (QDir::isAbsolutePath(icon)) return QFileInfo(icon).isFile() ? icon : QString();

@@ -24,7 +24,6 @@ QString themeName();
 // replaces them (tests point it at a fixture theme); an empty list restores
 // the default.
 void setSearchRoots(const QStringList& roots);
-QStringList searchRoots();
 
 // The file that serves `icon` best at `pixels` × `pixels`: an absolute path
 // when that file exists, otherwise the theme file of the nearest size

@@ -1,17 +1,21 @@
 // For review only: draws each settings window on the fixture desktop,
 // offscreen, into PNG files in the build folder's "shots" folder.
 #include "language/tongue.h"
+#include "platform/files.h"
 #include "programs/program_map.h"
 #include "tests/programs/xdg_fixture.h"
 #include "typing/desk_macro.h"
+#include "widgets/widget_book.h"
 #include "windows/assign_root.h"
 #include "windows/preview_board.h"
 #include "windows/program_window.h"
 #include "windows/shortcut_window.h"
 #include "windows/symbol_picker.h"
+#include "windows/widget_window.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QMouseEvent>
 
 namespace {
@@ -35,6 +39,31 @@ QPalette darkPalette() {
   return p;
 }
 
+// Enough programs for the table to scroll, one of them named in Arabic.
+void addPrograms(const XdgFixture& xdg) {
+  for (int i = 1; i <= 12; ++i) {
+    QFile file(xdg.app(QStringLiteral("extra-%1.desktop").arg(i)));
+    if (!file.open(QIODevice::WriteOnly)) continue;
+    const QString name = i == 1 ? QStringLiteral("محرر النصوص") : QStringLiteral("Extra %1").arg(i, 2, 10, QLatin1Char('0'));
+    file.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=true\n").arg(name).toUtf8());
+  }
+}
+
+// The widget window with a few cards on its board, in each language.
+void widgetShots() {
+  const QString file = Files::appSupport() + QStringLiteral("/widgets.txt");
+  Files::writePlain(file, "weather 0 0 2 2 0\nclock 2 0 4 2 0\nstat 6 0 4 3 0\nmoon 0 2 3 2 0");
+  WidgetBook book(file);
+  WidgetWindow window(book, [](const QString&) { return true; });
+  const std::pair<const char*, const char*> languages[] = {{"de", "widgets-de"}, {"en", "widgets-en"}, {"ar", "widgets-ar"}};
+  for (const auto& [code, name] : languages) {
+    Tongue::setCode(QString::fromLatin1(code));
+    window.show();
+    window.applyLanguage();
+    save(window.window(), QString::fromLatin1(name));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,6 +71,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QDir().mkpath(QStringLiteral(ZANTOVEL_SHOTS));
   XdgFixture xdg;
+  addPrograms(xdg);
   auto map = ProgramMap::create(QStringLiteral("ZantovelBluetooth"));
   map->seen(QStringLiteral("P1"), QStringLiteral("Pixel 8"));
   for (const DeskMacro& macro : DeskMacro::allCases()) map->setEnabled(macro.id(), macro.kind() <= DeskMacro::play);
@@ -77,7 +107,11 @@ int main(int argc, char** argv) {
   ShortcutWindow* pages = window.shortcutWindow();
   pages->addDeck();
   save(pages->window(), QStringLiteral("shortcut-pages"));
+  pages->window()->resize(pages->window()->minimumSize());
+  save(pages->window(), QStringLiteral("shortcut-pages-narrow"));
   pages->chooseSymbol();
   save(pages->picker()->window(), QStringLiteral("symbol-picker"));
+
+  widgetShots();
   return 0;
 }
