@@ -247,7 +247,9 @@ TEST_F(ProgramWindowTest, NamesStandBesideTheirPicturesInEitherDirection) {
     const char* language;
     const char* program;
   };
-  const Case cases[] = {{"de", "alpha"}, {"de", "محرر النصوص"}, {"ar", "alpha"}, {"ar", "محرر النصوص"}};
+  const Case cases[] = {
+      {"de", "alpha"}, {"de", "محرر النصوص"}, {"ar", "alpha"}, {"ar", "محرر النصوص"}, {"ur", "alpha"},
+  };
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window->window()));
   for (const Case& c : cases) {
@@ -262,7 +264,7 @@ TEST_F(ProgramWindowTest, NamesStandBesideTheirPicturesInEitherDirection) {
     option.rect = table->visualRect(index);
     const PickCell::Parts parts = PickCell::parts(option);
     const bool rtl = table->layoutDirection() == Qt::RightToLeft;
-    EXPECT_EQ(rtl, std::string(c.language) == "ar");
+    EXPECT_EQ(rtl, std::string(c.language) != "de");
     const QImage shot = Ink::shot(table->viewport());
     const QRect ink = Ink::bounds(shot, parts.name, table->palette().color(QPalette::Base));
     ASSERT_FALSE(ink.isNull());
