@@ -1,7 +1,6 @@
 #include "platform/heif_image.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 
 #include "platform/lazy_library.h"
@@ -23,7 +22,7 @@ namespace {
   X(heif_context_free) \
   X(heif_context_get_encoder_for_format) \
   X(heif_context_get_primary_image_handle) \
-  X(heif_context_read_from_file) \
+  X(heif_context_read_from_reader) \
   X(heif_context_write_to_file) \
   X(heif_decode_image) \
   X(heif_encoder_release) \
@@ -61,23 +60,31 @@ bool fits(qint64 width, qint64 height) {
   return limit == 0 || width * height * 3 <= limit / 2;
 }
 
+// libheif reads through the device the caller opened, so the file it checked
+// is the file that is decoded.
+int64_t position(void* device) { return static_cast<QIODevice*>(device)->pos(); }
+int readBytes(void* data, size_t size, void* device) {
+  return static_cast<QIODevice*>(device)->read(static_cast<char*>(data), qint64(size)) == qint64(size) ? 0 : 1;
+}
+int seekTo(int64_t at, void* device) { return static_cast<QIODevice*>(device)->seek(at) ? 0 : 1; }
+heif_reader_grow_status sizeUpTo(int64_t target, void* device) {
+  return target <= static_cast<QIODevice*>(device)->size() ? heif_reader_grow_status_size_reached
+                                                           : heif_reader_grow_status_size_beyond_eof;
+}
+const heif_reader kDeviceReader{1, position, readBytes, seekTo, sizeUpTo};
+
 }  // namespace
 
-std::optional<QImage> HeifImage::read(const QString& path) {
+std::optional<QImage> HeifImage::read(QIODevice& file) {
   const Heif* h = heif();
-  if (!h) return std::nullopt;
-  // Only regular files that say they are HEIF reach the decoder, which has no
-  // good answer for a folder or a device.
-  QFile probe(path);
-  if (!QFileInfo(path).isFile() || !probe.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray head = probe.read(12);
-  probe.close();
+  if (!h || !file.isReadable() || file.isSequential()) return std::nullopt;
+  const QByteArray head = file.peek(12);
   if (h->heif_check_filetype(reinterpret_cast<const uint8_t*>(head.constData()), int(head.size())) != heif_filetype_yes_supported)
     return std::nullopt;
-  const QByteArray file = QFile::encodeName(path);
   Context context(h->heif_context_alloc(), h->heif_context_free);
   if (!context) return std::nullopt;
-  if (h->heif_context_read_from_file(context.get(), file.constData(), nullptr).code != heif_error_Ok) return std::nullopt;
+  if (h->heif_context_read_from_reader(context.get(), &kDeviceReader, &file, nullptr).code != heif_error_Ok)
+    return std::nullopt;
   heif_image_handle* raw = nullptr;
   if (h->heif_context_get_primary_image_handle(context.get(), &raw).code != heif_error_Ok) return std::nullopt;
   Handle handle(raw, h->heif_image_handle_release);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIODevice>
 #include <QImage>
 #include <QString>
 
@@ -8,10 +9,10 @@
 // HEIF pictures (the phones' HEIC photos), which Qt cannot read itself.
 namespace HeifImage {
 
-// The file's primary picture, turned upright as the file says. None when it
-// is no HEIF file, cannot be decoded, or would need more memory than Qt's
-// image reader allows (QImageReader::allocationLimit()). Any thread.
-std::optional<QImage> read(const QString& path);
+// The primary picture of the opened file, turned upright as the file says.
+// None when it is no HEIF file, cannot be decoded, or would need more memory
+// than Qt's image reader allows (QImageReader::allocationLimit()). Any thread.
+std::optional<QImage> read(QIODevice& file);
 
 // Writes `image` as a HEIC file at `quality` (0…100). For tests and benches,
 // which need such files.

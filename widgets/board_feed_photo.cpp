@@ -1,11 +1,13 @@
 #include "widgets/board_feed.h"
 
+#include "platform/byte_paths.h"
 #include "platform/heif_image.h"
 #include "platform/holder.h"
 #include "platform/jpeg.h"
 #include "widgets/widget_setup.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 
 #include <algorithm>
@@ -36,15 +38,26 @@ QSize fitted(QSize size) {
   return QSize(std::max(1, int(std::lround(size.width() * scale))), std::max(1, int(std::lround(size.height() * scale))));
 }
 
-// The picture upright and at most kLongest pixels on its longer side.
-QImage load(const QString& path) {
-  QImageReader reader(path);
+QImage readByQt(QIODevice& file, const QByteArray& format) {
+  QImageReader reader(&file, format);
   reader.setAutoTransform(true);
   const QSize stored = reader.size();
   // Decoding at the reduced size keeps a large JPEG fast and small.
   if (stored.isValid() && fitted(stored) != stored) reader.setScaledSize(fitted(stored));
-  QImage image = reader.read();
-  if (image.isNull()) image = HeifImage::read(path).value_or(QImage());
+  return reader.read();
+}
+
+// The picture upright and at most kLongest pixels on its longer side. Only
+// a regular file is read: the open of a FIFO would wait for its writer, and
+// the whole slide show with it. The name's extension says which reader goes
+// first; the other reads what the name got wrong.
+QImage load(const QString& path) {
+  const std::unique_ptr<QFile> file = BytePaths::openRegular(QFile::encodeName(path));
+  if (!file) return {};
+  const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+  const bool heif = format == "heic";
+  QImage image = heif ? HeifImage::read(*file).value_or(QImage()) : readByQt(*file, format);
+  if (image.isNull() && file->seek(0)) image = heif ? readByQt(*file, {}) : HeifImage::read(*file).value_or(QImage());
   if (image.isNull()) return {};
   const QSize target = fitted(image.size());
   if (target != image.size()) image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -7,6 +7,10 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 class PhotoTest : public FeedFixture {
@@ -127,11 +131,14 @@ TEST_F(PhotoTest, HeicPhotosAreReadThroughLibheif) {
   EXPECT_LT(qRed(got.pixel(240, 160)), 60);
 
   // A picture that needs more memory than image reading may take is refused.
+  QFile file(folder + "/phone.heic");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const int limit = QImageReader::allocationLimit();
   QImageReader::setAllocationLimit(1);
-  EXPECT_EQ(HeifImage::read(folder + "/phone.heic"), std::nullopt);
+  EXPECT_EQ(HeifImage::read(file), std::nullopt);
   QImageReader::setAllocationLimit(limit);
-  EXPECT_NE(HeifImage::read(folder + "/phone.heic"), std::nullopt);
+  ASSERT_TRUE(file.seek(0));
+  EXPECT_NE(HeifImage::read(file), std::nullopt);
 }
 
 TEST_F(PhotoTest, FilesThatCannotBeShownAreSkippedAtTheirTurn) {
@@ -146,6 +153,26 @@ TEST_F(PhotoTest, FilesThatCannotBeShownAreSkippedAtTheirTurn) {
     EXPECT_EQ(b.value("photoMissing"), "") << "the last picture stays current";
   }
   EXPECT_EQ(shown(step()).width(), 40);
+}
+
+TEST_F(PhotoTest, OnlyRegularFilesAreOpened) {
+  // Each name comes before the picture: a FIFO (its open would wait for a
+  // writer), a link to a device, a socket-like endless source.
+  const char* fifos[] = {"0.jpg", "1.heic", "2.png", "3.webp", "4.gif"};
+  for (const char* name : fifos) ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/" + name).constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link("/dev/zero", folder + "/5.jpeg"));
+  picture("6.png", 30, 20);
+  // A link to a regular file is read through.
+  ASSERT_TRUE(QFile::link(folder + "/6.png", folder + "/7.png"));
+  for (std::size_t i = 0; i < std::size(fifos) + 1; ++i) EXPECT_FALSE(step().contains("photo")) << i;
+  EXPECT_EQ(shown(step()).width(), 30);
+  advance(7);
+  EXPECT_EQ(shown(step()).width(), 30) << "through the link";
+  // Had a FIFO's open waited, this would let it go, so the test ends.
+  for (const char* name : fifos) {
+    const int fd = ::open(QFile::encodeName(folder + "/" + name).constData(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  }
 }
 
 TEST_F(PhotoTest, WithoutPicturesTheFolderTextShows) {
