@@ -114,7 +114,7 @@ private:
   QString moonNow() const;
   // The photo frame.
   void loadPhoto();
-  std::optional<QString> picture(const QString& path);
+  std::optional<QString> picture(const QByteArray& path);
   // The graphics card.
   Words readGPU() const;
   std::optional<Words> nvidia(const QString& tool) const;
@@ -151,7 +151,7 @@ private:
   double photoScan_ = kPast;
   double photoHold_ = kPast;
   QString photoJPEG_;
-  QStringList photoFiles_;
+  QList<QByteArray> photoFiles_;  // paths as the kernel names them
   qint64 photoIndex_ = 0;
   std::map<QString, std::pair<qint64, QString>> friendsBefore_;
   QStringList activity_;

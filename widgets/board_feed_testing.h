@@ -28,7 +28,7 @@ public:
       return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     });
   }
-  static QStringList photoFiles(BoardFeed& feed) {
+  static QList<QByteArray> photoFiles(BoardFeed& feed) {
     return feed.queue_.sync([&feed] { return feed.photoFiles_; });
   }
 };

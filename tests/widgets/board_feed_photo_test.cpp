@@ -42,8 +42,28 @@ protected:
   }
   QStringList listed() {
     QStringList names;
-    for (const QString& path : BoardFeed::Testing::photoFiles(feed())) names << path.mid(folder.size() + 1);
+    for (const QByteArray& path : listedBytes()) names << QString::fromUtf8(path);
     return names;
+  }
+  // The listed names as the kernel keeps them.
+  QList<QByteArray> listedBytes() {
+    QList<QByteArray> names;
+    const qsizetype prefix = QFile::encodeName(folder).size() + 1;
+    for (const QByteArray& path : BoardFeed::Testing::photoFiles(feed())) names << path.mid(prefix);
+    return names;
+  }
+  // A picture under a name of raw bytes, which need not be UTF-8.
+  void pictureAt(const QByteArray& name, int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&bytes, "png"));
+    const QByteArray path = QFile::encodeName(folder) + "/" + name;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.data().constData(), size_t(bytes.data().size())), bytes.data().size());
+    ::close(fd);
   }
 
   QString folder;
@@ -60,6 +80,21 @@ TEST_F(PhotoTest, TheListingKeepsPicturesInCodePointOrder) {
   step();
   EXPECT_EQ(listed(), QStringList({"Holiday.HEIC", "IMG_0001.JPG", "a.gif", "b.webp", "c.jpeg", "img10.png", "img2.png",
                                    "sub.jpg", "trail.jpg.", "zoo.png", QString::fromUtf8("e\xcc\x81t\xc3\xa9.png")}));
+}
+
+TEST_F(PhotoTest, NamesThatAreNoUtf8AreListedAndShownByTheirBytes) {
+  // Latin-1 names, as an old camera card or archive leaves them.
+  pictureAt("caf\xe9.jpg", 40, 30);
+  pictureAt("Z\xfcrich.PNG", 50, 30);
+  pictureAt("\xff\xfe.heic", 60, 30);
+  pictureAt(".\xe9.jpg", 70, 30);
+  pictureAt("notes\xe9.txt", 80, 30);
+  const QJsonObject first = step();
+  EXPECT_EQ(listedBytes(), QList<QByteArray>({"Z\xfcrich.PNG", "caf\xe9.jpg", "\xff\xfe.heic"}));
+  EXPECT_EQ(first.value("photoMissing"), "");
+  QList<int> widths{shown(first).width()};
+  for (int i = 0; i < 2; ++i) widths << shown(step()).width();
+  EXPECT_EQ(widths, QList<int>({50, 40, 60}));
 }
 
 TEST_F(PhotoTest, OnlyTheFirstFourHundredAreListed) {
