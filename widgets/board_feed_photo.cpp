@@ -64,7 +64,7 @@ QImage load(const QByteArray& path) {
   const std::unique_ptr<QFile> file = BytePaths::openRegular(path);
   if (!file) return {};
   const QByteArray format = extension(path);
-  const auto heif = [&file] { return HeifImage::read(*file).value_or(QImage()); };
+  const auto heif = [&file] { return HeifImage::read(*file, kLongest).value_or(QImage()); };
   const auto named = [&file, &format] { return readByQt(*file, format); };
   const auto probed = [&file] { return readByQt(*file, {}); };
   const std::vector<std::function<QImage()>> readers =
@@ -120,24 +120,42 @@ void BoardFeed::loadPhoto() {
     return;
   }
   const QByteArray path = photoFiles_[photoIndex_ % photoFiles_.size()];
-  ++photoIndex_;
-  if (std::optional<QString> text = picture(path)) {
+  const std::optional<QString> text = picture(path);
+  // A drawing that ran past its limit goes on, and the next step shows its
+  // picture rather than dropping it and starting another.
+  if (!photoLate_) ++photoIndex_;
+  if (text) {
     photoJPEG_ = *text;
     photoHold_ = now() + kHold;
   }
 }
 
 std::optional<QString> BoardFeed::picture(const QByteArray& path) {
+  const bool again = photoLate_ && photoLate_->path == path;
+  const std::shared_ptr<Holder> box = again ? photoLate_->box : draw(path);
+  photoLate_.reset();
+  if (box->wait(kDrawSeconds)) return std::move(box->text);
+  // Late once: kept for the next step. Late again: given up.
+  if (!again) photoLate_ = LateDraw{path, box};
+  return std::nullopt;
+}
+
+std::shared_ptr<Holder> BoardFeed::draw(const QByteArray& path) {
   // Drawn on a queue of its own: the main thread serves the phones' actions,
-  // and a large HEIC photo takes about half a second.
+  // and a large HEIC photo takes a while.
   auto box = std::make_shared<Holder>();
-  photoQueue_.async([box, path = QByteArray(path.constData(), path.size())] {
+  photoQueue_.async([this, box, path = QByteArray(path.constData(), path.size())] {
+    std::function<void()> during;
+    {
+      const std::lock_guard guard(shownLock_);
+      during = duringDraw_;
+    }
+    if (during) during();
     const QImage image = load(path);
     if (!image.isNull()) {
       if (std::optional<QString> text = Jpeg::base64(image, kQuality)) box->text = std::move(*text);
     }
     box->finish();
   });
-  if (!box->wait(kDrawSeconds)) return std::nullopt;
-  return std::move(box->text);
+  return box;
 }
