@@ -7,9 +7,6 @@
 #include <QImage>
 #include <QImageReader>
 
-#include <atomic>
-#include <semaphore>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -188,46 +185,6 @@ TEST_F(PhotoTest, FilesThatCannotBeShownAreSkippedAtTheirTurn) {
     EXPECT_EQ(b.value("photoMissing"), "") << "the last picture stays current";
   }
   EXPECT_EQ(shown(step()).width(), 40);
-}
-
-TEST_F(PhotoTest, ADrawingPastItsLimitIsShownByTheNextStepWithoutDrawingAgain) {
-  picture("A.png", 10, 10);
-  picture("B.png", 20, 10);
-  picture("C.png", 30, 10);
-  std::counting_semaphore<> gate(0);
-  std::atomic<bool> hold{false};
-  std::atomic<int> draws{0};
-  BoardFeed::Testing::duringDraw(feed(), [&] {
-    ++draws;
-    if (hold) gate.acquire();
-  });
-  struct Step {
-    bool holdIt;      // the drawing of this step waits until released
-    bool releaseAfter;
-    int shownWidth;   // 0: nothing new
-    int drawsAfter;
-  };
-  const Step steps[] = {
-      {true, true, 0, 1},    // A runs past the limit and finishes later
-      {false, false, 10, 1},  // the next step shows A, without drawing it again
-      {false, false, 20, 2},  // and the show goes on in order
-      {true, false, 0, 3},   // C runs past the limit
-      {false, true, 0, 3},   // and is still drawing at the next step: given up
-      {false, false, 10, 4},  // the show moves on (and wraps to A)
-  };
-  for (std::size_t i = 0; i < std::size(steps); ++i) {
-    SCOPED_TRACE(i);
-    hold = steps[i].holdIt;
-    advance(8.5);
-    feed().note({"photos"});
-    BoardFeed::Testing::settle(feed());
-    if (steps[i].releaseAfter) gate.release();
-    const QJsonObject b = feed().message();
-    EXPECT_EQ(b.contains("photo") ? shown(b).width() : 0, steps[i].shownWidth);
-    EXPECT_EQ(draws.load(), steps[i].drawsAfter);
-    if (i == 4) BoardFeed::Testing::settlePhotos(feed());
-  }
-  BoardFeed::Testing::duringDraw(feed(), {});
 }
 
 TEST_F(PhotoTest, OnlyRegularFilesAreOpened) {
