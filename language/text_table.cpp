@@ -607,6 +607,19 @@ constexpr TextTable::Row kRows[] = {
       "Discord ایپ اس کمپیوٹر پر چل رہی ہونی چاہیے۔ محفوظ کرنے کے بعد Discord منظوری مانگے گا۔",  // ur
       "Aplikasi Discord harus berjalan di komputer ini. Setelah disimpan, Discord meminta persetujuan.",  // id
       "このコンピュータで Discord アプリが起動している必要があります。保存すると Discord が承認を求めます。"}},  // ja
+    {"Kein Schlüsselbund erreichbar: Zugangsdaten brauchen einen Secret Service wie GNOME Keyring oder KWallet.",
+     {"No keyring reachable: sign-in data needs a Secret Service such as GNOME Keyring or KWallet.",  // en
+      "无法访问密钥环：登录信息需要 Secret Service，例如 GNOME Keyring 或 KWallet。",  // zh-Hans
+      "कोई कीरिंग उपलब्ध नहीं: साइन-इन जानकारी के लिए GNOME Keyring या KWallet जैसी Secret Service चाहिए।",  // hi
+      "No hay ningún llavero disponible: los datos de acceso necesitan un Secret Service como GNOME Keyring o KWallet.",  // es
+      "Aucun trousseau accessible : les identifiants ont besoin d’un Secret Service comme GNOME Keyring ou KWallet.",  // fr
+      "لا تتوفر سلسلة مفاتيح: تحتاج بيانات تسجيل الدخول إلى Secret Service مثل GNOME Keyring أو KWallet.",  // ar
+      "কোনো কীরিং পাওয়া যাচ্ছে না: সাইন-ইন তথ্যের জন্য GNOME Keyring বা KWallet-এর মতো একটি Secret Service দরকার।",  // bn
+      "Nenhum chaveiro disponível: os dados de login precisam de um Secret Service como GNOME Keyring ou KWallet.",  // pt-BR
+      "Связка ключей недоступна: для данных входа нужен Secret Service, например GNOME Keyring или KWallet.",  // ru
+      "کوئی کی رنگ دستیاب نہیں: سائن اِن معلومات کے لیے GNOME Keyring یا KWallet جیسی Secret Service درکار ہے۔",  // ur
+      "Tidak ada keyring yang dapat dijangkau: data masuk memerlukan Secret Service seperti GNOME Keyring atau KWallet.",  // id
+      "キーリングに接続できません。サインイン情報には GNOME Keyring や KWallet などの Secret Service が必要です。"}},  // ja
     {"Client-ID",
      {"Client ID",  // en
       "客户端 ID",  // zh-Hans

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIODevice>
 #include <QImage>
 #include <QString>
 
@@ -8,13 +9,30 @@
 // HEIF pictures (the phones' HEIC photos), which Qt cannot read itself.
 namespace HeifImage {
 
-// The file's primary picture, turned upright as the file says. None when it
-// is no HEIF file, cannot be decoded, or would need more memory than Qt's
-// image reader allows (QImageReader::allocationLimit()). Any thread.
-std::optional<QImage> read(const QString& path);
+// The most memory the decoded planes of one picture may take: 256 MiB, so
+// 8-bit photos up to 89 megapixels (three planes of one byte a sample at
+// most; today's phones take 48 and 50), 10- and 12-bit ones up to 44. The RGB
+// picture made from them is small (at most twice the side asked for).
+inline constexpr qint64 kPlaneBytes = qint64(256) * 1024 * 1024;
+
+// The primary picture of the opened file, turned upright as the file says,
+// with its longer side at most `longest` pixels (0: as stored). A thumbnail
+// the file carries is read instead when it is at least that large, and a
+// larger picture is shrunk from its decoded planes, before it becomes RGB.
+// libheif decodes the tiles of a grid picture (the phones' way) on worker
+// threads. None when the file is no HEIF file, cannot be decoded, or its
+// planes would take more than `planeBytes`. Any thread.
+std::optional<QImage> read(QIODevice& file, int longest = 0, qint64 planeBytes = kPlaneBytes);
+
+// How `write` lays a picture out.
+struct Layout {
+  int tile = 0;           // > 0: a grid of tile × tile pictures, as phones store photos
+  QImage thumbnail;       // when not null: stored as the picture's thumbnail
+  QString preset;         // the encoder's speed preset ("ultrafast" … "placebo"); its default when empty
+};
 
 // Writes `image` as a HEIC file at `quality` (0…100). For tests and benches,
 // which need such files.
-bool write(const QImage& image, const QString& path, int quality);
+bool write(const QImage& image, const QString& path, int quality, const Layout& layout = {});
 
 }  // namespace HeifImage

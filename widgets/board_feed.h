@@ -20,6 +20,7 @@
 #include <vector>
 
 class WidgetSetup;
+struct Holder;
 
 // Gathers what the phone's widget board shows and only this computer knows:
 // weather with sun and moon, a photo frame, the graphics card, Steam, the
@@ -114,7 +115,8 @@ private:
   QString moonNow() const;
   // The photo frame.
   void loadPhoto();
-  std::optional<QString> picture(const QString& path);
+  std::optional<QString> picture(const QByteArray& path);
+  std::shared_ptr<Holder> draw(const QByteArray& path);
   // The graphics card.
   Words readGPU() const;
   std::optional<Words> nvidia(const QString& tool) const;
@@ -136,6 +138,7 @@ private:
   std::optional<std::set<QString>> pending_;
   bool running_ = false;
   std::function<void()> duringRefresh_;  // tests only
+  std::function<void()> duringDraw_;     // tests only
 
   // Owned by the queue.
   std::set<QString> placed_;
@@ -151,7 +154,13 @@ private:
   double photoScan_ = kPast;
   double photoHold_ = kPast;
   QString photoJPEG_;
-  QStringList photoFiles_;
+  QList<QByteArray> photoFiles_;  // paths as the kernel names them
+  // The drawing of the last step when it ran past its limit.
+  struct LateDraw {
+    QByteArray path;
+    std::shared_ptr<Holder> box;
+  };
+  std::optional<LateDraw> photoLate_;
   qint64 photoIndex_ = 0;
   std::map<QString, std::pair<qint64, QString>> friendsBefore_;
   QStringList activity_;

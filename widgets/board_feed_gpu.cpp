@@ -34,11 +34,33 @@ QStringList fields(const QString& line) {
   return out;
 }
 
-// "GA102 [GeForce RTX 3080] [2206]" → "GA102 [GeForce RTX 3080]": only the
-// trailing numeric id goes.
-QString withoutId(const QString& field) {
-  static const QRegularExpression id(QStringLiteral("\\s*\\[[0-9a-fA-F]{4}\\]$"));
-  return QString(field).remove(id).trimmed();
+// One name field of `lspci -nn`: "GA102 [GeForce RTX 3080] [2206]" is the
+// name "GA102 [GeForce RTX 3080]" and the id "2206". A PCI name list that does
+// not know the device gives the word `unknown` ("Device [9a49]"): no name.
+struct Named {
+  QString name;
+  QString id;
+};
+Named named(const QString& field, const QString& unknown) {
+  static const QRegularExpression id(QStringLiteral("\\s*\\[([0-9a-fA-F]{4})\\]$"));
+  const QRegularExpressionMatch match = id.match(field);
+  Named out{QString(field).remove(id).trimmed(), match.hasMatch() ? match.captured(1) : QString()};
+  if (out.name == unknown) out.name.clear();
+  return out;
+}
+
+// Vendor and device names together; a numeric id only where no name is
+// known, as lspci writes it ("Intel Corporation Device 9a49", "Device
+// 1234:5678").
+QString cardName(const QString& vendorField, const QString& deviceField) {
+  const Named vendor = named(vendorField, QStringLiteral("Vendor"));
+  const Named device = named(deviceField, QStringLiteral("Device"));
+  QString deviceText = device.name;
+  if (deviceText.isEmpty() && !device.id.isEmpty())
+    deviceText = vendor.name.isEmpty() && !vendor.id.isEmpty() ? QStringLiteral("Device %1:%2").arg(vendor.id, device.id)
+                                                               : QStringLiteral("Device ") + device.id;
+  const QString name = (vendor.name + QLatin1Char(' ') + deviceText).trimmed();
+  return name.isEmpty() ? QStringLiteral("GPU") : name;
 }
 
 QString memory(quint64 bytes) {
@@ -89,8 +111,7 @@ BoardFeed::Words BoardFeed::pciCard() const {
   for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
     const QStringList f = fields(line);
     if (f.size() < 4 || !displayClass.match(f[1]).hasMatch()) continue;
-    QString name = withoutId(f[3]);
-    if (name.isEmpty()) name = QStringLiteral("GPU");
+    const QString name = cardName(f[2], f[3]);
     QString meta;
     if (slotForm.match(f[0]).hasMatch()) {
       const std::optional<QByteArray> text =

@@ -1,15 +1,17 @@
 #include "widgets/board_feed.h"
 
+#include "platform/byte_paths.h"
 #include "platform/heif_image.h"
 #include "platform/holder.h"
 #include "platform/jpeg.h"
 #include "widgets/widget_setup.h"
 
-#include <QDir>
+#include <QFile>
 #include <QImageReader>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -21,11 +23,20 @@ constexpr double kDrawSeconds = 1.2;
 constexpr int kLongest = 480;
 constexpr int kQuality = 55;
 
-bool isPicture(const QString& name) {
-  static const QStringList kinds = {"jpg", "jpeg", "png", "gif", "webp", "heic"};
-  if (name.startsWith(QLatin1Char('.'))) return false;
-  const QStringList pieces = name.split(QLatin1Char('.'), Qt::SkipEmptyParts);
-  return !pieces.isEmpty() && kinds.contains(pieces.last().toLower());
+// Names are bytes: only the extension, plain ASCII, has to be read.
+bool isPicture(const QByteArray& name) {
+  static const QList<QByteArray> kinds = {"jpg", "jpeg", "png", "gif", "webp", "heic"};
+  if (name.startsWith('.')) return false;
+  const QList<QByteArray> pieces = name.split('.');
+  for (auto it = pieces.crbegin(); it != pieces.crend(); ++it)
+    if (!it->isEmpty()) return kinds.contains(it->toLower());
+  return false;
+}
+
+QByteArray extension(const QByteArray& path) {
+  const qsizetype dot = path.lastIndexOf('.');
+  const qsizetype slash = path.lastIndexOf('/');
+  return dot > slash ? path.mid(dot + 1).toLower() : QByteArray();
 }
 
 // The sides that fit the longer one into kLongest, rounded.
@@ -36,25 +47,48 @@ QSize fitted(QSize size) {
   return QSize(std::max(1, int(std::lround(size.width() * scale))), std::max(1, int(std::lround(size.height() * scale))));
 }
 
-// The picture upright and at most kLongest pixels on its longer side.
-QImage load(const QString& path) {
-  QImageReader reader(path);
+QImage readByQt(QIODevice& file, const QByteArray& format) {
+  QImageReader reader(&file, format);
   reader.setAutoTransform(true);
   const QSize stored = reader.size();
   // Decoding at the reduced size keeps a large JPEG fast and small.
   if (stored.isValid() && fitted(stored) != stored) reader.setScaledSize(fitted(stored));
-  QImage image = reader.read();
-  if (image.isNull()) image = HeifImage::read(path).value_or(QImage());
+  return reader.read();
+}
+
+// The picture upright and at most kLongest pixels on its longer side. Only
+// a regular file is read: the open of a FIFO would wait for its writer, and
+// the whole slide show with it. The name's extension says which reader goes
+// first; what the name got wrong, the file's first bytes tell.
+QImage load(const QByteArray& path) {
+  const std::unique_ptr<QFile> file = BytePaths::openRegular(path);
+  if (!file) return {};
+  const QByteArray format = extension(path);
+  const auto heif = [&file] { return HeifImage::read(*file, kLongest).value_or(QImage()); };
+  const auto named = [&file, &format] { return readByQt(*file, format); };
+  const auto probed = [&file] { return readByQt(*file, {}); };
+  const std::vector<std::function<QImage()>> readers =
+      format == "heic" ? std::vector<std::function<QImage()>>{heif, probed}
+                       : std::vector<std::function<QImage()>>{named, probed, heif};
+  QImage image;
+  for (const auto& reader : readers) {
+    if (!file->seek(0)) return {};
+    image = reader();
+    if (!image.isNull()) break;
+  }
   if (image.isNull()) return {};
   const QSize target = fitted(image.size());
   if (target != image.size()) image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   return image;
 }
 
-// Code point order of the canonical (NFC) form.
-bool before(const std::pair<QList<uint>, QString>& a, const std::pair<QList<uint>, QString>& b) {
-  return a.first < b.first;
-}
+// Code point order of the canonical (NFC) form; a name that is no UTF-8
+// sorts by its text with replacement characters, then by its bytes.
+struct Listed {
+  QList<uint> key;
+  QByteArray name;
+};
+bool before(const Listed& a, const Listed& b) { return a.key != b.key ? a.key < b.key : a.name < b.name; }
 
 }  // namespace
 
@@ -66,17 +100,17 @@ void BoardFeed::loadPhoto() {
     return;
   }
   if (photoFiles_.isEmpty() || now() - photoScan_ > kRelist) {
-    const QStringList names =
-        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-    std::vector<std::pair<QList<uint>, QString>> kept;
-    for (const QString& name : names)
-      if (isPicture(name)) kept.emplace_back(name.normalized(QString::NormalizationForm_C).toUcs4(), name);
-    std::stable_sort(kept.begin(), kept.end(), before);
+    std::vector<Listed> kept;
+    const QByteArray where = QFile::encodeName(folder);
+    for (QByteArray& name : BytePaths::names(where))
+      if (isPicture(name))
+        kept.push_back({QString::fromUtf8(name).normalized(QString::NormalizationForm_C).toUcs4(), std::move(name)});
+    std::sort(kept.begin(), kept.end(), before);
     photoFiles_.clear();
-    const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    for (const auto& [key, name] : kept) {
+    const QByteArray base = where.endsWith('/') ? where : where + '/';
+    for (const Listed& entry : kept) {
       if (photoFiles_.size() == kMaxFiles) break;
-      photoFiles_ << base + name;
+      photoFiles_ << base + entry.name;
     }
     photoScan_ = now();
     photoIndex_ = 0;
@@ -85,25 +119,43 @@ void BoardFeed::loadPhoto() {
     photoJPEG_.clear();
     return;
   }
-  const QString path = photoFiles_[photoIndex_ % photoFiles_.size()];
-  ++photoIndex_;
-  if (std::optional<QString> text = picture(path)) {
+  const QByteArray path = photoFiles_[photoIndex_ % photoFiles_.size()];
+  const std::optional<QString> text = picture(path);
+  // A drawing that ran past its limit goes on, and the next step shows its
+  // picture rather than dropping it and starting another.
+  if (!photoLate_) ++photoIndex_;
+  if (text) {
     photoJPEG_ = *text;
     photoHold_ = now() + kHold;
   }
 }
 
-std::optional<QString> BoardFeed::picture(const QString& path) {
+std::optional<QString> BoardFeed::picture(const QByteArray& path) {
+  const bool again = photoLate_ && photoLate_->path == path;
+  const std::shared_ptr<Holder> box = again ? photoLate_->box : draw(path);
+  photoLate_.reset();
+  if (box->wait(kDrawSeconds)) return std::move(box->text);
+  // Late once: kept for the next step. Late again: given up.
+  if (!again) photoLate_ = LateDraw{path, box};
+  return std::nullopt;
+}
+
+std::shared_ptr<Holder> BoardFeed::draw(const QByteArray& path) {
   // Drawn on a queue of its own: the main thread serves the phones' actions,
-  // and a large HEIC photo takes about half a second.
+  // and a large HEIC photo takes a while.
   auto box = std::make_shared<Holder>();
-  photoQueue_.async([box, path = QString(path.constData(), path.size())] {
+  photoQueue_.async([this, box, path = QByteArray(path.constData(), path.size())] {
+    std::function<void()> during;
+    {
+      const std::lock_guard guard(shownLock_);
+      during = duringDraw_;
+    }
+    if (during) during();
     const QImage image = load(path);
     if (!image.isNull()) {
       if (std::optional<QString> text = Jpeg::base64(image, kQuality)) box->text = std::move(*text);
     }
     box->finish();
   });
-  if (!box->wait(kDrawSeconds)) return std::nullopt;
-  return std::move(box->text);
+  return box;
 }

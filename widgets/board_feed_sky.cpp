@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <array>
@@ -17,23 +18,35 @@ namespace {
 constexpr double kNewMoon = 947182440;  // 2000-01-06 18:14 UTC
 constexpr double kSynodicMonth = 29.530588;
 
-// The shortest text that reads back to the same number, always with a point.
+// The shortest fixed-point text that reads back to the same number, always
+// with a point: 0.0009, never 9e-04.
 QByteArray coordinate(double value) {
-  std::array<char, 64> buffer{};
-  const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  std::array<char, 400> buffer{};
+  const auto [end, error] =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
   if (error != std::errc()) return {};
   QByteArray text(buffer.data(), end - buffer.data());
-  if (!text.contains('.') && !text.contains('e')) text += ".0";
+  if (!text.contains('.')) text += ".0";
   return text;
 }
 
-// printf's "%.0f": no decimals, an exact half to the even neighbour.
+// printf's "%.0f": no decimals, an exact half to the even neighbour, and the
+// sign of a negative zero kept.
 QString degrees(double value) {
   std::array<char, 400> buffer{};
   const auto [end, error] =
       std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 0);
   if (error != std::errc()) return QStringLiteral("0°");
   return QString::fromLatin1(buffer.data(), end - buffer.data()) + QStringLiteral("°");
+}
+
+// Qt's JSON keeps a number without fraction as an integer, so "-0.0" reads
+// as 0 and loses its sign; the answer's own text still has it.
+double temperatureIn(const QByteArray& body, double read) {
+  static const QRegularExpression negativeZero(
+      QStringLiteral("\"temperature_2m\"\\s*:\\s*-0(\\.0*)?([eE][-+]?[0-9]+)?\\s*[,}]"));
+  if (read != 0 || std::signbit(read)) return read;
+  return negativeZero.match(QString::fromUtf8(body)).hasMatch() ? -0.0 : read;
 }
 
 bool finiteNumber(const QJsonValue& value) { return value.isDouble() && std::isfinite(value.toDouble()); }
@@ -80,7 +93,8 @@ void BoardFeed::loadSky() {
                                               "&timezone=auto&forecast_days=1",
                                           QUrl::StrictMode);
   if (!forecast.isValid()) return;
-  const std::optional<QJsonObject> answer = jsonObject(fetch(forecast));
+  const std::optional<QByteArray> body = fetch(forecast);
+  const std::optional<QJsonObject> answer = jsonObject(body);
   if (!answer) return;
   const QJsonValue current = answer->value(QStringLiteral("current"));
   if (current.isObject()) {
@@ -89,7 +103,7 @@ void BoardFeed::loadSky() {
     const QJsonValue code = now.value(QStringLiteral("weather_code"));
     weather_ = {
         {QStringLiteral("place"), name},
-        {QStringLiteral("temp"), degrees(finiteNumber(temperature) ? temperature.toDouble() : 0)},
+        {QStringLiteral("temp"), degrees(finiteNumber(temperature) ? temperatureIn(*body, temperature.toDouble()) : 0)},
         {QStringLiteral("text"), sky(code.isDouble() ? code.toDouble() : 0)},
         {QStringLiteral("missing"), QString()},
     };

@@ -28,7 +28,14 @@ public:
       return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     });
   }
-  static QStringList photoFiles(BoardFeed& feed) {
+  // Runs on the photo queue before each drawing (tests hold a drawing there).
+  static void duringDraw(BoardFeed& feed, std::function<void()> hook) {
+    const std::lock_guard guard(feed.shownLock_);
+    feed.duringDraw_ = std::move(hook);
+  }
+  // Returns once the photo queue has drawn everything posted before.
+  static void settlePhotos(BoardFeed& feed) { feed.photoQueue_.sync([] {}); }
+  static QList<QByteArray> photoFiles(BoardFeed& feed) {
     return feed.queue_.sync([&feed] { return feed.photoFiles_; });
   }
 };

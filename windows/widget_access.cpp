@@ -1,8 +1,10 @@
 #include "windows/widget_access.h"
 
 #include "language/tongue.h"
+#include "widgets/widget_setup.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -36,34 +38,58 @@ bool askFolder(const Hands& hands) {
 }
 
 // The two keys of a two-field form, stored in order; a credential the store
-// refused stops there, so the widget is never placed with a lost key.
-bool store(const Hands& hands, const QStringList& values, const QString& first, const QString& second) {
-  return hands.write(first, values.at(0)) && hands.write(second, values.at(1));
+// refused stops there, so the widget is never placed with a lost key. The
+// key that was refused, or none.
+std::optional<QString> store(const Hands& hands, const QStringList& values, const QString& first, const QString& second) {
+  if (!hands.write(first, values.at(0))) return first;
+  if (!hands.write(second, values.at(1))) return second;
+  return std::nullopt;
+}
+
+// Shows the form until its values are stored or the user gives up. When the
+// protected store refuses a credential (no keyring on this desktop), the form
+// comes back saying so, rather than the box unticking without a word.
+bool askUntilStored(const Hands& hands, const QString& title, const std::function<std::vector<FormField>()>& fields,
+                    const QString& info, const QString& first, const QString& second) {
+  QString note = info;
+  for (;;) {
+    const std::vector<FormField> shown = fields();
+    const auto values = filled(hands.prompter.form(title, shown, note), shown.size());
+    if (!values) return false;
+    const std::optional<QString> refused = store(hands, *values, first, second);
+    if (!refused) return true;
+    if (!WidgetSetup::isCredential(*refused)) return false;
+    note = L(QStringLiteral("Kein Schlüsselbund erreichbar: Zugangsdaten brauchen einen Secret Service wie GNOME "
+                            "Keyring oder KWallet."),
+             QStringLiteral("No keyring reachable: sign-in data needs a Secret Service such as GNOME Keyring or "
+                            "KWallet.")) +
+           (info.isEmpty() ? QString() : QLatin1Char('\n') + info);
+  }
 }
 
 bool askDiscord(const Hands& hands) {
-  const std::vector<FormField> fields{
-      {L(QStringLiteral("Client-ID"), QStringLiteral("Client ID")), hands.read("discordId"), false},
-      {L(QStringLiteral("Client-Geheimnis"), QStringLiteral("Client secret")), hands.read("discordSecret"), true}};
-  const auto values = filled(
-      hands.prompter.form(L(QStringLiteral("Discord Anmeldung"), QStringLiteral("Discord sign-in")), fields,
-                          L(QStringLiteral("Die Discord-App muss auf diesem Rechner laufen. Nach dem Speichern "
-                                           "erscheint dort die Freigabe."),
-                            QStringLiteral("The Discord app has to be running on this computer. After saving, "
-                                           "Discord asks for approval."))),
-      fields.size());
-  return values && store(hands, *values, "discordId", "discordSecret");
+  const auto fields = [&hands] {
+    return std::vector<FormField>{
+        {L(QStringLiteral("Client-ID"), QStringLiteral("Client ID")), hands.read("discordId"), false},
+        {L(QStringLiteral("Client-Geheimnis"), QStringLiteral("Client secret")), hands.read("discordSecret"), true}};
+  };
+  return askUntilStored(hands, L(QStringLiteral("Discord Anmeldung"), QStringLiteral("Discord sign-in")), fields,
+                        L(QStringLiteral("Die Discord-App muss auf diesem Rechner laufen. Nach dem Speichern "
+                                         "erscheint dort die Freigabe."),
+                          QStringLiteral("The Discord app has to be running on this computer. After saving, "
+                                         "Discord asks for approval.")),
+                        "discordId", "discordSecret");
 }
 
 bool askSteam(const Hands& hands) {
-  const std::vector<FormField> fields{
-      {L(QStringLiteral("Steam-Schlüssel"), QStringLiteral("Steam key")), hands.read("steamKey"), true},
-      {L(QStringLiteral("Steam-Profil oder SteamID"), QStringLiteral("Steam profile or SteamID")),
-       hands.read("steamId"), false}};
-  const auto values = filled(
-      hands.prompter.form(L(QStringLiteral("Steam Anmeldung"), QStringLiteral("Steam sign-in")), fields, QString()),
-      fields.size());
-  return values && store(hands, *values, "steamKey", "steamId");
+  const auto fields = [&hands] {
+    return std::vector<FormField>{
+        {L(QStringLiteral("Steam-Schlüssel"), QStringLiteral("Steam key")), hands.read("steamKey"), true},
+        {L(QStringLiteral("Steam-Profil oder SteamID"), QStringLiteral("Steam profile or SteamID")),
+         hands.read("steamId"), false}};
+  };
+  return askUntilStored(hands, L(QStringLiteral("Steam Anmeldung"), QStringLiteral("Steam sign-in")), fields, QString(),
+                        "steamKey", "steamId");
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ int placeholders(const char* text) {
 
 TEST(TextTableTest, EveryRowCarriesTwelveLanguagesWithTheKeysPlaceholders) {
   const auto rows = TextTable::rows();
-  EXPECT_EQ(rows.size(), 73u);
+  EXPECT_EQ(rows.size(), 74u);
   QSet<QString> keys;
   for (const auto& row : rows) {
     ASSERT_NE(row.german, nullptr);

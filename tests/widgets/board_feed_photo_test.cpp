@@ -7,6 +7,10 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 class PhotoTest : public FeedFixture {
@@ -38,8 +42,28 @@ protected:
   }
   QStringList listed() {
     QStringList names;
-    for (const QString& path : BoardFeed::Testing::photoFiles(feed())) names << path.mid(folder.size() + 1);
+    for (const QByteArray& path : listedBytes()) names << QString::fromUtf8(path);
     return names;
+  }
+  // The listed names as the kernel keeps them.
+  QList<QByteArray> listedBytes() {
+    QList<QByteArray> names;
+    const qsizetype prefix = QFile::encodeName(folder).size() + 1;
+    for (const QByteArray& path : BoardFeed::Testing::photoFiles(feed())) names << path.mid(prefix);
+    return names;
+  }
+  // A picture under a name of raw bytes, which need not be UTF-8.
+  void pictureAt(const QByteArray& name, int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&bytes, "png"));
+    const QByteArray path = QFile::encodeName(folder) + "/" + name;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.data().constData(), size_t(bytes.data().size())), bytes.data().size());
+    ::close(fd);
   }
 
   QString folder;
@@ -56,6 +80,21 @@ TEST_F(PhotoTest, TheListingKeepsPicturesInCodePointOrder) {
   step();
   EXPECT_EQ(listed(), QStringList({"Holiday.HEIC", "IMG_0001.JPG", "a.gif", "b.webp", "c.jpeg", "img10.png", "img2.png",
                                    "sub.jpg", "trail.jpg.", "zoo.png", QString::fromUtf8("e\xcc\x81t\xc3\xa9.png")}));
+}
+
+TEST_F(PhotoTest, NamesThatAreNoUtf8AreListedAndShownByTheirBytes) {
+  // Latin-1 names, as an old camera card or archive leaves them.
+  pictureAt("caf\xe9.jpg", 40, 30);
+  pictureAt("Z\xfcrich.PNG", 50, 30);
+  pictureAt("\xff\xfe.heic", 60, 30);
+  pictureAt(".\xe9.jpg", 70, 30);
+  pictureAt("notes\xe9.txt", 80, 30);
+  const QJsonObject first = step();
+  EXPECT_EQ(listedBytes(), QList<QByteArray>({"Z\xfcrich.PNG", "caf\xe9.jpg", "\xff\xfe.heic"}));
+  EXPECT_EQ(first.value("photoMissing"), "");
+  QList<int> widths{shown(first).width()};
+  for (int i = 0; i < 2; ++i) widths << shown(step()).width();
+  EXPECT_EQ(widths, QList<int>({50, 40, 60}));
 }
 
 TEST_F(PhotoTest, OnlyTheFirstFourHundredAreListed) {
@@ -126,12 +165,12 @@ TEST_F(PhotoTest, HeicPhotosAreReadThroughLibheif) {
   EXPECT_GT(qBlue(got.pixel(240, 160)), 200);
   EXPECT_LT(qRed(got.pixel(240, 160)), 60);
 
-  // A picture that needs more memory than image reading may take is refused.
-  const int limit = QImageReader::allocationLimit();
-  QImageReader::setAllocationLimit(1);
-  EXPECT_EQ(HeifImage::read(folder + "/phone.heic"), std::nullopt);
-  QImageReader::setAllocationLimit(limit);
-  EXPECT_NE(HeifImage::read(folder + "/phone.heic"), std::nullopt);
+  // A picture whose planes need more than the bound is refused.
+  QFile file(folder + "/phone.heic");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(HeifImage::read(file, 480, 960 * 640 * 3 - 1), std::nullopt);
+  ASSERT_TRUE(file.seek(0));
+  EXPECT_NE(HeifImage::read(file, 480, 960 * 640 * 3), std::nullopt);
 }
 
 TEST_F(PhotoTest, FilesThatCannotBeShownAreSkippedAtTheirTurn) {
@@ -146,6 +185,26 @@ TEST_F(PhotoTest, FilesThatCannotBeShownAreSkippedAtTheirTurn) {
     EXPECT_EQ(b.value("photoMissing"), "") << "the last picture stays current";
   }
   EXPECT_EQ(shown(step()).width(), 40);
+}
+
+TEST_F(PhotoTest, OnlyRegularFilesAreOpened) {
+  // Each name comes before the picture: a FIFO (its open would wait for a
+  // writer), a link to a device, a socket-like endless source.
+  const char* fifos[] = {"0.jpg", "1.heic", "2.png", "3.webp", "4.gif"};
+  for (const char* name : fifos) ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/" + name).constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link("/dev/zero", folder + "/5.jpeg"));
+  picture("6.png", 30, 20);
+  // A link to a regular file is read through.
+  ASSERT_TRUE(QFile::link(folder + "/6.png", folder + "/7.png"));
+  for (std::size_t i = 0; i < std::size(fifos) + 1; ++i) EXPECT_FALSE(step().contains("photo")) << i;
+  EXPECT_EQ(shown(step()).width(), 30);
+  advance(7);
+  EXPECT_EQ(shown(step()).width(), 30) << "through the link";
+  // Had a FIFO's open waited, this would let it go, so the test ends.
+  for (const char* name : fifos) {
+    const int fd = ::open(QFile::encodeName(folder + "/" + name).constData(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  }
 }
 
 TEST_F(PhotoTest, WithoutPicturesTheFolderTextShows) {

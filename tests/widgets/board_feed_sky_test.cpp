@@ -48,16 +48,23 @@ TEST_F(SkyTest, QueriesCarryThePlaceWholeAndTheCoordinatesAsNumbers) {
   EXPECT_EQ(forecasts[0].queryItemValue("forecast_days"), "1");
 }
 
-TEST_F(SkyTest, CoordinatesAreWrittenShortestAndReadBackTheSame) {
+TEST_F(SkyTest, CoordinatesAreWrittenShortestInFixedNotationAndReadBackTheSame) {
   setup->write("place", "Somewhere");
   const char* cases[][3] = {{"-33.8688", "151.2093", "latitude=-33.8688&longitude=151.2093"},
                             {"0", "-0.1", "latitude=0.0&longitude=-0.1"},
-                            {"1e-7", "0.30000000000000004", "latitude=1e-07&longitude=0.30000000000000004"}};
+                            {"1e-7", "0.30000000000000004", "latitude=0.0000001&longitude=0.30000000000000004"},
+                            {"0.0009", "-0.00012", "latitude=0.0009&longitude=-0.00012"},
+                            {"0", "1e2", "latitude=0.0&longitude=100.0"},
+                            {"89.99999999999999", "-179.5", "latitude=89.99999999999999&longitude=-179.5"}};
   for (const auto& c : cases) {
     api.answer(ok(FakeWeatherApi::match("X", c[0], c[1])), ok(FakeWeatherApi::forecast("1", "1")));
     load();
     EXPECT_TRUE(api.forecasts().back().query().startsWith(c[2])) << api.forecasts().back().query().toStdString();
   }
+  // The smallest number there is, written out whole.
+  api.answer(ok(FakeWeatherApi::match("X", "5e-324", "1")), ok(FakeWeatherApi::forecast("1", "1")));
+  load();
+  EXPECT_TRUE(api.forecasts().back().query().startsWith("latitude=0." + QString(323, '0') + "5&longitude=1.0&"));
 }
 
 TEST_F(SkyTest, TemperaturesAndWeatherWordsOfTheAnswer) {
@@ -70,6 +77,10 @@ TEST_F(SkyTest, TemperaturesAndWeatherWordsOfTheAnswer) {
   const Case cases[] = {
       {"21.4", "2", "21°", "Überwiegend klar"}, {"22.5", "61", "22°", "Regen"}, {"23.5", "100", "24°", "Regen"},
       {"-0.3", "3", "-0°", "Bewölkt"},           {"5", "2.9", "5°", "Überwiegend klar"},
+      {"-0.0", "0", "-0°", "Klar"},              {"-0", "0", "-0°", "Klar"},
+      {"-0e3", "0", "-0°", "Klar"},              {"0.0", "0", "0°", "Klar"},
+      {"-0.0001", "0", "-0°", "Klar"},           {"-0.5", "0", "-0°", "Klar"},
+      {"-1.5", "0", "-2°", "Klar"},              {"0.5", "0", "0°", "Klar"},
       {"5", "-1", "5°", "Regen"},               {"5", "1e300", "5°", "Regen"},
       {"5", "-1e300", "5°", "Regen"},           {"null", "null", "0°", "Klar"},
       {"\"warm\"", "\"3\"", "0°", "Klar"},      {"5", "95", "5°", "Gewitter"},

@@ -72,12 +72,12 @@ TEST_F(WidgetAccessTest, EachKindAsksForItsSettingAndPlacesOnlyWhenItIsStored) {
       {"one empty field discards both", "discord", {}, QStringList{"123", ""}, {}, false, {}, 1, 0, 0},
       {"discord cancelled", "discord", {}, std::nullopt, {}, false, {}, 1, 0, 0},
       {"a refused secret places nothing and does not connect", "discord", {}, QStringList{"123", "geheim"},
-       {"discordSecret"}, false, {{"discordId", "123"}}, 1, 0, 0},
+       {"discordSecret"}, false, {{"discordId", "123"}}, 2, 0, 0},
       {"steam library asks like steam", "steam-library", {}, QStringList{"key", "anna"}, {}, true,
        {{"steamKey", "key"}, {"steamId", "anna"}}, 1, 0, 0},
       {"steam activity", "steam-activity", steamSet, QStringList{"k", "bob"}, {}, true,
        {{"steamKey", "k"}, {"steamId", "bob"}}, 1, 0, 0},
-      {"a refused steam key stores nothing more", "steam", {}, QStringList{"key", "anna"}, {"steamKey"}, false, {}, 1,
+      {"a refused steam key stores nothing more", "steam", {}, QStringList{"key", "anna"}, {"steamKey"}, false, {}, 2,
        0, 0},
       {"steam with an empty profile", "steam", steamSet, QStringList{"k", " "}, {}, false, steamSet, 1, 0, 0},
       {"spectrum starts the capture without a dialog", "spectrum", {}, std::nullopt, {}, true, {}, 0, 0, 1},
@@ -95,6 +95,53 @@ TEST_F(WidgetAccessTest, EachKindAsksForItsSettingAndPlacesOnlyWhenItIsStored) {
     EXPECT_EQ(setup.kicks, c.kicks);
     EXPECT_EQ(setup.bars, c.bars);
   }
+}
+
+TEST_F(WidgetAccessTest, ARefusedCredentialBringsTheFormBackNamingTheMissingKeyring) {
+  const QString line = "Kein Schlüsselbund erreichbar: Zugangsdaten brauchen einen Secret Service wie GNOME Keyring "
+                       "oder KWallet.";
+  struct Case {
+    const char* kind;
+    QString refused;
+    QString info;  // of the second form
+  };
+  const Case cases[] = {
+      {"steam", "steamKey", line},
+      {"discord", "discordSecret",
+       line + "\nDie Discord-App muss auf diesem Rechner laufen. Nach dem Speichern erscheint dort die Freigabe."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    ScriptedPrompter prompter;
+    // Refused, saved again once the keyring runs, then stored.
+    prompter.answers = {QStringList{"1", "2"}, QStringList{"1", "2"}};
+    MapStore setup{{}, {c.refused}};
+    WidgetAccess::Hands hands = setup.hands(prompter);
+    const auto write = hands.write;
+    hands.write = [&](const QString& key, const QString& value) {
+      if (prompter.forms.size() == 2) setup.refused.clear();
+      return write(key, value);
+    };
+    EXPECT_TRUE(WidgetAccess::prepare(c.kind, hands));
+    ASSERT_EQ(prompter.forms.size(), 2u);
+    EXPECT_EQ(prompter.forms[1].title, prompter.forms[0].title);
+    EXPECT_EQ(prompter.forms[1].info, c.info);
+  }
+  // Cancelled at the second form: not placed.
+  ScriptedPrompter prompter;
+  prompter.answers = {QStringList{"k", "anna"}};
+  MapStore setup{{}, {"steamKey"}};
+  store("en");
+  EXPECT_FALSE(WidgetAccess::prepare("steam", setup.hands(prompter)));
+  ASSERT_EQ(prompter.forms.size(), 2u);
+  EXPECT_EQ(prompter.forms[1].info, "No keyring reachable: sign-in data needs a Secret Service such as GNOME Keyring or "
+                                    "KWallet.");
+  // A setting that is no credential and fails (the file) says nothing of keyrings.
+  ScriptedPrompter quiet;
+  quiet.answers = {QStringList{"1", "2"}};
+  MapStore noFile{{}, {"discordId"}};
+  EXPECT_FALSE(WidgetAccess::prepare("discord", noFile.hands(quiet)));
+  EXPECT_EQ(quiet.forms.size(), 1u);
 }
 
 TEST_F(WidgetAccessTest, TheFormsShowTheirTitlesLabelsStoredValuesAndSecrets) {

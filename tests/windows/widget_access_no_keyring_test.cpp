@@ -1,0 +1,55 @@
+#include "platform/credentials.h"
+#include "tests/fakes/test_bus.h"
+#include "tests/language/language_fixture.h"
+#include "tests/windows/scripted_prompter.h"
+#include "widgets/widget_setup.h"
+#include "windows/widget_access.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A desktop without a Secret Service: the real settings and the real store,
+// on a private session bus without service folders (set before the store's
+// library first meets a bus), so no keyring starts on demand.
+class WidgetAccessNoKeyring : public LanguageFixture {
+protected:
+  static void SetUpTestSuite() {
+    bus = new TestBus(false);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus->address().toUtf8());
+  }
+  static void TearDownTestSuite() {
+    delete bus;
+    bus = nullptr;
+  }
+  static TestBus* bus;
+};
+
+TestBus* WidgetAccessNoKeyring::bus = nullptr;
+
+TEST_F(WidgetAccessNoKeyring, TheSteamFormSaysWhyTheBoxUnticks) {
+  ASSERT_FALSE(bus->address().isEmpty());
+  store("de");
+  QTemporaryDir dir;
+  WidgetSetup setup(dir.filePath("sources.json"), std::make_shared<Credentials>());
+  ScriptedPrompter prompter;
+  prompter.answers = {QStringList{"0123ABCD", "anna"}, std::nullopt};
+  const WidgetAccess::Hands hands{prompter,
+                                  [&](const QString& key) { return setup.read(key); },
+                                  [&](const QString& key, const QString& value) { return setup.write(key, value); },
+                                  {},
+                                  {}};
+  EXPECT_FALSE(WidgetAccess::prepare(QStringLiteral("steam-activity"), hands));
+  ASSERT_EQ(prompter.forms.size(), 2u);
+  EXPECT_EQ(prompter.forms[0].info, "");
+  EXPECT_EQ(prompter.forms[1].info, QString::fromUtf8("Kein Schlüsselbund erreichbar: Zugangsdaten brauchen einen "
+                                                      "Secret Service wie GNOME Keyring oder KWallet."));
+  // The form comes back with what was typed, which lasts for this run.
+  EXPECT_EQ(prompter.forms[1].fields[0].value, "0123ABCD");
+}
+
+}  // namespace
