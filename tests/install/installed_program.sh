@@ -28,11 +28,12 @@ fi
 
 work=$(mktemp -d /tmp/zantovel-installed.XXXXXX)
 pid=""
+pulse_pid=""
 cleanup() {
-  if [[ -n $pid ]]; then
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  fi
+  for p in $pid $pulse_pid; do
+    kill -KILL "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -53,9 +54,22 @@ out=$(out_of_sight "$prefix/bin/zantovel" --self-test) || fail "--self-test exit
 [[ $out == ok ]] || fail "--self-test printed '$out'"
 
 echo "== end to end: the Discord widget through the installed module"
+# The test plays a sine into the default output "ci_sink": a sound server of
+# its own, so that the same test of the build itself may run meanwhile.
+mkdir -m 700 "$work/pulse"
+env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY HOME="$work/pulse" XDG_RUNTIME_DIR="$work/pulse" \
+  pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no --disable-shm=yes \
+  -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
+  -L "module-null-sink sink_name=ci_sink" >/dev/null 2>&1 &
+pulse_pid=$!
+for _ in $(seq 200); do
+  pactl -s "unix:$work/pulse/native" info >/dev/null 2>&1 && break
+  sleep 0.1
+done
+pactl -s "unix:$work/pulse/native" info >/dev/null 2>&1 || fail "no sound server of its own"
 log=$work/end_to_end.log
 status=0
-ZANTOVEL_TEST_PROGRAM="$prefix/bin/zantovel" ZANTOVEL_TEST_FAKE_DISCORD="$work/fakes/fake_discord_app" \
+PULSE_SERVER="unix:$work/pulse/native" ZANTOVEL_TEST_PROGRAM="$prefix/bin/zantovel" ZANTOVEL_TEST_FAKE_DISCORD="$work/fakes/fake_discord_app" \
   ZANTOVEL_TEST_HIDE="$build" "$end_to_end" --gtest_filter='SpectrumEndToEnd.*' >"$log" 2>&1 || status=$?
 cat "$log"
 (( status == 0 )) || fail "the end-to-end test failed"
