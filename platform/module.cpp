@@ -23,18 +23,18 @@ std::string binaryFolder() {
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-}  // namespace
-
-void Module::Testing::setFolder(const std::string& path) { testFolder() = path; }
-
-std::string Module::folder() {
+std::string moduleFolder() {
   if (!testFolder().empty()) return testFolder();
   const std::string binary = binaryFolder();
   return binary.empty() ? std::string() : binary + "/" + ZANTOVEL_MODULE_FOLDER;
 }
 
+}  // namespace
+
+void Module::Testing::setFolder(const std::string& path) { testFolder() = path; }
+
 void* Module::function(const char* file, const char* name) {
-  static const std::string modules = folder();
+  static const std::string modules = moduleFolder();
   if (modules.empty()) return nullptr;
   // dlopen hands back the same handle for a module already open.
   void* module = dlopen((modules + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);

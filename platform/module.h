@@ -11,18 +11,15 @@
 namespace Module {
 
 // The function `name` of the module file `file` (a plain file name) in the
-// module folder, opened once and kept for the rest of the run; null when
-// either is missing.
+// module folder (the running binary's folder joined with the build's relative
+// path, or the folder set for tests), opened once and kept for the rest of
+// the run; null when either is missing.
 void* function(const char* file, const char* name);
 
 template <typename Function>
 Function* function(const char* file, const char* name) {
   return reinterpret_cast<Function*>(function(file, name));
 }
-
-// The module folder: the running binary's folder joined with the build's
-// relative path, or the folder set for tests.
-std::string folder();
 
 namespace Testing {
 // Test programs live elsewhere in the build folder than the program: they
