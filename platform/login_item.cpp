@@ -46,7 +46,7 @@ QString LoginItem::entryPath() {
 bool LoginItem::registered() { return QFileInfo::exists(entryPath()); }
 
 QByteArray LoginItem::entry(const QString& executable) {
-  return QStringLiteral("[Desktop Entry]\nType=Application\nName=Zantovel\nExec=%1\nTerminal=false\n"
+  return QStringLiteral("[Desktop Entry]\nType=Application\nName=Zantovel\nExec=%1\nIcon=zantovel\nTerminal=false\n"
                         "X-GNOME-Autostart-enabled=true\n")
       .arg(execArgument(executable))
       .toUtf8();

@@ -10,7 +10,8 @@ QString entryPath();
 bool registered();
 // Writes the entry that starts `executable`; false when it cannot be written.
 bool registerProgram(const QString& executable);
-// The entry's text, with `executable` quoted by the Desktop Entry rules.
+// The entry's text: it runs `executable`, quoted by the Desktop Entry rules,
+// and names the installed icon "zantovel".
 QByteArray entry(const QString& executable);
 
 // Writes the entry only the first time: a note in the "Zantovel" folder

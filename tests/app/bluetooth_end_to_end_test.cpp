@@ -43,6 +43,11 @@ namespace {
 // The widget window takes this program's keyboard and pointer.
 PrivateDisplay display;
 
+// The program under test: the build's own, or an installed copy that the
+// install test names, with the fake Discord application copied beside it.
+QString program() { return qEnvironmentVariable("ZANTOVEL_TEST_PROGRAM", QStringLiteral(ZANTOVEL_BINARY)); }
+QString fakeDiscord() { return qEnvironmentVariable("ZANTOVEL_TEST_FAKE_DISCORD", QStringLiteral(ZANTOVEL_FAKE_DISCORD)); }
+
 const QString kToken = QStringLiteral("5B0C5A2E-8A51-4F0B-9D6E-2C1F7A3B9E40");
 const QString kCharacteristic = QStringLiteral("org.bluez.GattCharacteristic1");
 
@@ -151,8 +156,8 @@ protected:
   virtual void beforeLaunch(QProcessEnvironment&, const QString& /*sessionBus*/) {}
 
   void launch() {
-    if (companion_.isEmpty()) startOffline(app_, QStringLiteral(ZANTOVEL_BINARY));
-    else startOfflineWith(app_, companion_, QStringLiteral(ZANTOVEL_BINARY));
+    if (companion_.isEmpty()) startOffline(app_, program());
+    else startOfflineWith(app_, companion_, program());
     ASSERT_TRUE(app_.waitForStarted(10000));
     ASSERT_TRUE(spinUntil([&] { return advertising(); }, 60));
   }
@@ -653,7 +658,7 @@ class SpectrumEndToEnd : public BluetoothEndToEnd {
 protected:
   void SetUp() override {
     language_ = "en";
-    companion_ = {QStringLiteral(ZANTOVEL_FAKE_DISCORD), QStringLiteral("6463"), QStringLiteral("ada"),
+    companion_ = {fakeDiscord(), QStringLiteral("6463"), QStringLiteral("ada"),
                   QStringLiteral("Lobby")};
     const QString data = home_.path() + QStringLiteral("/data/Zantovel");
     QDir().mkpath(data);
@@ -746,7 +751,7 @@ TEST_F(BluetoothEndToEnd, ASecondStartReachesTheFirstAndEnds) {
   const QString owner = fake_->applicationOwner();
   QProcess second;
   second.setProcessEnvironment(app_.processEnvironment());
-  startOffline(second, QStringLiteral(ZANTOVEL_BINARY));
+  startOffline(second, program());
   ASSERT_TRUE(second.waitForFinished(30000));
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second.exitCode(), 0);
@@ -778,7 +783,7 @@ TEST_F(BluetoothEndToEndWithoutPanel, AWindowShowsTheCodeUntilAStatusAreaAppears
   // A second start finds the window's owner and leaves it showing.
   QProcess second;
   second.setProcessEnvironment(app_.processEnvironment());
-  startOffline(second, QStringLiteral(ZANTOVEL_BINARY));
+  startOffline(second, program());
   ASSERT_TRUE(second.waitForFinished(30000));
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_TRUE(windowOf(pid).showing);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -13,21 +14,41 @@
 
 namespace {
 
+struct ExecCase {
+  QString executable, exec;
+};
+const ExecCase kExecCases[] = {
+    {"/usr/bin/zantovel", "Exec=/usr/bin/zantovel\n"},
+    {"/opt/Zan tovel/zantovel", "Exec=\"/opt/Zan tovel/zantovel\"\n"},
+    {"/opt/a\"b$c/z", "Exec=\"/opt/a\\\\\"b\\\\$c/z\"\n"},
+    {"/opt/back\\slash/z", "Exec=\"/opt/back\\\\\\\\slash/z\"\n"},
+    {"/opt/100%/z", "Exec=/opt/100%%/z\n"},
+};
+
 TEST(LoginItem, ExecIsQuotedByTheDesktopEntryRules) {
-  struct Case {
-    QString executable, exec;
-  };
-  const Case cases[] = {
-      {"/usr/bin/zantovel", "Exec=/usr/bin/zantovel\n"},
-      {"/opt/Zan tovel/zantovel", "Exec=\"/opt/Zan tovel/zantovel\"\n"},
-      {"/opt/a\"b$c/z", "Exec=\"/opt/a\\\\\"b\\\\$c/z\"\n"},
-      {"/opt/back\\slash/z", "Exec=\"/opt/back\\\\\\\\slash/z\"\n"},
-      {"/opt/100%/z", "Exec=/opt/100%%/z\n"},
-  };
-  for (const Case& c : cases) {
+  for (const ExecCase& c : kExecCases) {
     SCOPED_TRACE(c.executable.toStdString());
     EXPECT_TRUE(QString::fromUtf8(LoginItem::entry(c.executable)).contains(c.exec))
         << LoginItem::entry(c.executable).toStdString();
+  }
+}
+
+// The desktop's own checker accepts every entry, and each names the icon
+// that the program installs.
+TEST(LoginItem, TheEntryNamesTheInstalledIconAndPassesTheDesktopsChecker) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + QStringLiteral("/zantovel.desktop");
+  for (const ExecCase& c : kExecCases) {
+    SCOPED_TRACE(c.executable.toStdString());
+    const QByteArray entry = LoginItem::entry(c.executable);
+    EXPECT_TRUE(entry.contains("\nIcon=zantovel\n"));
+    ASSERT_TRUE(Files::writePlain(path, entry));
+    QProcess check;
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start(QStringLiteral("desktop-file-validate"), {path});
+    ASSERT_TRUE(check.waitForFinished(30000));
+    EXPECT_EQ(check.exitCode(), 0);
+    EXPECT_EQ(check.readAll(), QByteArray());
   }
 }
 

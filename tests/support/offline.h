@@ -9,6 +9,10 @@
 // the message "needs a network namespace of its own" (scripts/test names them).
 bool offlineAvailable();
 
+// A folder named by ZANTOVEL_TEST_HIDE (the install test names the build
+// folder) is out of the started programs' sight: an empty folder lies over it
+// in a mount namespace of their own.
+//
 // Starts `binary` in a network namespace of its own, where nothing it sends
 // (its ping, its web lookups) can leave the machine; buses, display and sound
 // server are path sockets and stay reachable. Needs offlineAvailable().
