@@ -1,5 +1,6 @@
 #include "widgets/discord_link.h"
 
+#include "language/outside_text.h"
 #include "language/tongue.h"
 #include "platform/http.h"
 #include "platform/web_socket.h"
@@ -106,13 +107,13 @@ std::optional<DiscordLink::Shown> DiscordLink::signIn(WebSocket& socket, const Q
     return std::nullopt;
   }
   const QJsonValue name = auth->value(QStringLiteral("data"))[QStringLiteral("user")][QStringLiteral("username")];
-  const QString user = name.isString() ? name.toString() : kTitle;
+  const QString user = name.isString() ? OutsideText::cap(name.toString()) : kTitle;
   const auto channel = command(socket,
                                payload(QStringLiteral("GET_SELECTED_VOICE_CHANNEL"), {}, QStringLiteral("3")),
                                QStringLiteral("GET_SELECTED_VOICE_CHANNEL"), limits_.channel);
   const QJsonValue data = channel ? channel->value(QStringLiteral("data")) : QJsonValue();
   const QJsonValue room = data.isObject() ? data[QStringLiteral("name")] : QJsonValue();
-  if (room.isString() && !room.toString().isEmpty()) return Shown{user, room.toString()};
+  if (room.isString() && !room.toString().isEmpty()) return Shown{user, OutsideText::cap(room.toString())};
   return Shown{user, L("Nicht im Sprachkanal", "Not in a voice channel")};
 }
 
