@@ -207,4 +207,27 @@ TEST_F(RadioTest, AStrangerHasOneRefusalQueuedAtATimeButItsPairingAndPairedPhone
   EXPECT_EQ(kinds(c), (std::vector<QString>{"needPair", "needPair"}));
 }
 
+// Each push is bounded: one beyond 256 KiB is broken and not sent; other
+// messages of the same size are.
+TEST_F(RadioTest, APushBeyond256KiBIsNotSent) {
+  pairPhone(a);
+  struct Case {
+    const char* kind;
+    qsizetype bytes;
+    bool sent;
+  };
+  const Case cases[] = {{"board", 250 * 1024, true}, {"board", 257 * 1024, false}, {"media", 257 * 1024, false},
+                        {"widgets", 257 * 1024, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.bytes));
+    const auto before = heard(a).size();
+    onLink([&] { model.widgets = {{"t", c.kind}, {"x", QString(c.bytes, QLatin1Char('x'))}}; });
+    radio->broadcastWidgets();
+    say(a, msg({{"t", "pair"}, {"code", "wrong"}}));  // an answer behind it
+    const auto got = heard(a);
+    ASSERT_EQ(got.size(), before + (c.sent ? 2 : 1));
+    EXPECT_EQ(got.back().value("t"), "sent");
+  }
+}
+
 }  // namespace
