@@ -87,9 +87,9 @@ bool AppMain::installed(const QString& executable) {
 void AppMain::applicationDidFinishLaunching() {
   // Program pictures come from the desktop's own icon theme.
   IconTheme::setThemeName(QIcon::themeName());
-  // Moving an old file's clear-text credentials into the store may ask the
-  // user to unlock it; that belongs here, on the main thread, before any queue
-  // reads the settings.
+  // Before any queue reads the settings. Moving an old file's clear-text
+  // credentials into the store, which may wait for an unlock prompt, runs in
+  // the background from here.
   WidgetSetup::shared();
   BoardHooks::plug(BoardFeed::shared(), LiveBars::shared(), DiscordLink::shared());
   const QString name = deviceName(HostNames::loginName(), HostNames::prettyName());

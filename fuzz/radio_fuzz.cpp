@@ -1,15 +1,25 @@
 // The link's whole incoming path: three phones subscribe, write chunks and
-// whole messages, pair with the right code, disconnect; the transmit queue
-// refuses and recovers; the menu renews the code and forgets all phones; the
-// computer wakes. The actions and the button model are doubles that do
-// nothing, the peripheral is the in-memory one.
-// Input: a list of operations, one byte each, some followed by their data.
+// whole messages, pair with the right code or a stored token, type and press
+// buttons, disconnect; the transmit queue refuses and recovers; the push tick
+// sends stats, board and media of sizes the input chooses, and the spectrum
+// sender adds its levels; the menu renews the code and forgets all phones;
+// the computer wakes. The actions and the button model are doubles, the
+// peripheral is the in-memory one.
+// The input's first byte names the phones that present a stored token before
+// anything else (one bit each); then follows a list of operations, one byte
+// each, some followed by their data.
+// After the run (and every few operations) the invariants are checked: nothing
+// is done on this computer for a phone that was never let in, nothing
+// addressed to one phone reaches another, and what waits for each phone stays
+// under the queue's bound.
 #include "fuzz/fuzz_support.h"
+#include "link/frame.h"
 #include "link/radio.h"
 #include "platform/files.h"
 #include "tests/fakes/memory_bluetooth.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <array>
@@ -18,15 +28,14 @@
 
 namespace {
 
-RadioDesk desk() {
-  RadioDesk d;
-  d.inject = [](const QString& text) { return !text.startsWith(QLatin1Char('!')); };
-  d.point = [](double, double, const QString&) {};
-  d.launch = [](const QString& item, const QString&) { return item.size() % 2 == 0; };
-  d.media = [](const QString&) {};
-  d.volume = [](const QString&) {};
-  return d;
-}
+constexpr std::size_t kPhones = 3;
+constexpr std::size_t kTokens = 3;
+// The largest message the rig makes (a push at the link's bound) in the
+// smallest chunks: what a phone may hold beyond its bound, taken in while
+// nothing else waited for it.
+constexpr qsizetype kLargestMessage = (256 * 1024 / 15 + 1) * (20 + ChunkQueue::kEntryCost);
+constexpr qsizetype kHeldBound = ChunkQueue::kPhoneLimit + kLargestMessage;
+constexpr int kCheckEvery = 16;
 
 // Touched on the link's queue only.
 struct Model {
@@ -54,12 +63,48 @@ struct Model {
   }
 };
 
+// What the push tick reads, set by the input; read on the link's queue.
+struct Pushes {
+  std::atomic<int> boardBytes{0};
+  std::atomic<bool> playing{false};
+  std::mutex lock;
+  RadioPush::BarsSender bars;  // under lock
+
+  RadioPush hooks() {
+    RadioPush p;
+    p.period = 0.05;
+    p.stats = [] { return QJsonObject{{QStringLiteral("t"), QStringLiteral("stats")}, {QStringLiteral("cpu"), 1.5}}; };
+    p.placed = [] { return std::set<QString>{QStringLiteral("weather")}; };
+    p.note = [](std::set<QString>) {};
+    p.board = [this] {
+      return QJsonObject{{QStringLiteral("t"), QStringLiteral("board")},
+                         {QStringLiteral("x"), QString(boardBytes.load(), QLatin1Char('b'))}};
+    };
+    p.media = [this]() -> std::optional<QJsonObject> {
+      if (!playing) return std::nullopt;
+      return QJsonObject{{QStringLiteral("t"), QStringLiteral("media")}, {QStringLiteral("title"), QStringLiteral("Song")}};
+    };
+    p.bars = [this](RadioPush::BarsSender send) {
+      std::lock_guard guard(lock);
+      bars = std::move(send);
+    };
+    return p;
+  }
+};
+
 class Rig {
 public:
-  Rig() {
-    // Each run starts without the tokens of the runs before it.
+  Rig() : nonce_(QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+    // Each run starts without the tokens of the runs before it, and with
+    // tokens of its own that no input can know, only name.
     QFile::remove(Files::bluetoothFile(QStringLiteral("tokens.json")));
-    radio_ = std::make_shared<Radio>(PairStore(), QStringLiteral("Desk"), world_.factory(), model_.hooks(), desk());
+    PairStore store;
+    for (QString& token : tokens_) {
+      token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+      store.add(token);
+    }
+    radio_ = std::make_shared<Radio>(std::move(store), QStringLiteral("Desk"), world_.factory(), model_.hooks(),
+                                     desk(), pushes_.hooks());
     radio_->onCodeChange = [this](const QString& code) {
       std::lock_guard guard(lock_);
       code_ = code;
@@ -75,9 +120,16 @@ public:
   void run(const std::uint8_t* data, std::size_t size) {
     std::size_t at = 0;
     auto next = [&]() -> int { return at < size ? data[at++] : 0; };
-    while (at < size) {
+    const int first = next();
+    for (std::size_t i = 0; i < kPhones; ++i)
+      if (first & (1 << i)) {
+        world_.subscribe(phones_[i]);
+        hello(i, i);
+      }
+    for (int ops = 1; at < size; ++ops) {
       const int op = next();
-      const Peripheral::Central& phone = phones_[static_cast<std::size_t>((op >> 3) % 3)];
+      const std::size_t index = static_cast<std::size_t>((op >> 3) % kPhones);
+      const Peripheral::Central& phone = phones_[index];
       switch (op & 7) {
         case 0: world_.subscribe(phone); break;
         case 1: world_.unsubscribe(phone); break;
@@ -97,7 +149,11 @@ public:
           at += n;
           break;
         }
-        case 5: world_.send(phone, QJsonObject{{QStringLiteral("t"), QStringLiteral("pair")}, {QStringLiteral("code"), code()}}, nextId_++); break;
+        case 5:
+          letIn(index);
+          world_.send(phone, QJsonObject{{QStringLiteral("t"), QStringLiteral("pair")}, {QStringLiteral("code"), code()}},
+                      nextId_++);
+          break;
         case 6:
           switch ((op >> 5) & 3) {
             case 0: world_.acceptOnly(0); break;
@@ -106,18 +162,12 @@ public:
             default: world_.acceptOnly(-1); world_.pace(0); world_.ready(); break;
           }
           break;
-        default:
-          switch ((op >> 3) % 6) {
-            case 0: radio_->wake(); break;
-            case 1: radio_->renewCode(); break;
-            case 2: radio_->clearPairs(); break;
-            case 3: radio_->broadcastWidgets(); break;
-            case 4: radio_->broadcastPrograms(); break;
-            default: seconds_ += 60; break;
-          }
-          break;
+        default: other(op >> 3, next); break;
       }
+      if (ops % kCheckEvery == 0) check();
     }
+    settle();
+    check();
   }
 
   // Everything scripted has reached the link, the actions it posted have run
@@ -131,20 +181,155 @@ public:
   }
 
 private:
+  template <class Next>
+  void other(int which, Next& next) {
+    const auto phone = [&] { return static_cast<std::size_t>(next()) % kPhones; };
+    switch (which % 12) {
+      case 0: radio_->wake(); break;
+      case 1: radio_->renewCode(); break;
+      case 2: radio_->clearPairs(); break;
+      case 3: radio_->broadcastWidgets(); break;
+      case 4: radio_->broadcastPrograms(); break;
+      case 5: seconds_ += 60; break;
+      case 6: {  // the last token is one nobody issued
+        const std::size_t to = phone();
+        hello(to, static_cast<std::size_t>(next()) % (kTokens + 1));
+        break;
+      }
+      case 7: {
+        const std::size_t from = phone();
+        tagged(from, QStringLiteral("send"), next());
+        break;
+      }
+      case 8: {
+        const std::size_t from = phone();
+        tagged(from, QStringLiteral("open"), next());
+        break;
+      }
+      case 9: pushes_.boardBytes = next() * 1100; break;  // up to beyond the link's bound for a push
+      case 10: {
+        QJsonArray levels;
+        for (int i = next() * 64; i > 0; --i) levels.append(0.5);
+        RadioPush::BarsSender send;
+        {
+          std::lock_guard guard(pushes_.lock);
+          send = pushes_.bars;
+        }
+        if (send) send(QJsonObject{{QStringLiteral("t"), QStringLiteral("bars")}, {QStringLiteral("l"), levels}});
+        break;
+      }
+      default: pushes_.playing = !pushes_.playing; break;
+    }
+  }
+
+  void hello(std::size_t phone, std::size_t token) {
+    QJsonObject message{{QStringLiteral("t"), QStringLiteral("hello")}};
+    if (token < kTokens) {
+      letIn(phone);
+      message.insert(QStringLiteral("token"), tokens_[token]);
+    }
+    world_.send(phones_[phone], message, nextId_++);
+  }
+
+  // A message whose id and text name the phone that sends it, by a word no
+  // input can know.
+  void tagged(std::size_t phone, const QString& kind, int n) {
+    const QString tag = QStringLiteral("@%1:%2:%3").arg(nonce_).arg(phone).arg(n);
+    world_.send(phones_[phone],
+                QJsonObject{{QStringLiteral("t"), kind}, {QStringLiteral("id"), tag}, {QStringLiteral("text"), tag},
+                            {QStringLiteral("button"), tag}},
+                nextId_++, 1 + n % 64);
+  }
+
+  // The phone a tag names, or none for anything else.
+  std::optional<std::size_t> tagOf(const QString& text) const {
+    const QString prefix = QLatin1Char('@') + nonce_ + QLatin1Char(':');
+    if (!text.startsWith(prefix)) return std::nullopt;
+    return text.mid(prefix.size()).section(QLatin1Char(':'), 0, 0).toUInt();
+  }
+
+  // A phone that may have been let in: the rig gave it the code or a token.
+  // The record is never cleared, so it may say too much, never too little.
+  void letIn(std::size_t phone) {
+    std::lock_guard guard(lock_);
+    letIn_[phone] = true;
+  }
+  bool anyLetIn() const {
+    std::lock_guard guard(lock_);
+    return std::find(letIn_.begin(), letIn_.end(), true) != letIn_.end();
+  }
+  bool wasLetIn(std::size_t phone) const {
+    std::lock_guard guard(lock_);
+    return phone < kPhones && letIn_[phone];
+  }
+
+  // What this computer does for a phone happens only for one that was let in.
+  void acting(const QString& what) const {
+    if (const auto phone = tagOf(what)) {
+      if (!wasLetIn(*phone)) FuzzSupport::broken("an action for a phone that was never let in");
+    } else if (!anyLetIn()) {
+      FuzzSupport::broken("an action while no phone was let in");
+    }
+  }
+
+  RadioDesk desk() {
+    RadioDesk d;
+    d.inject = [this](const QString& text) {
+      acting(text);
+      return !text.startsWith(QLatin1Char('!'));
+    };
+    d.point = [this](double, double, const QString&) { acting({}); };
+    d.launch = [this](const QString& item, const QString&) {
+      acting(item);
+      return item.size() % 2 == 0;
+    };
+    d.media = [this](const QString&) { acting({}); };
+    d.volume = [this](const QString&) { acting({}); };
+    return d;
+  }
+
+  void check() {
+    settle();
+    const bool held = radio_->queue().sync([this] {
+      for (const Peripheral::Central& phone : phones_)
+        if (radio_->pending().held(phone.identifier) > kHeldBound) return false;
+      return radio_->pending().held(std::nullopt) == 0;
+    });
+    if (!held) FuzzSupport::broken("what waits for a phone is beyond the bound");
+    // Every notification goes to one phone, and an answer only to the phone
+    // whose message it answers.
+    for (const MemoryBluetooth::Notification& n : world_.notifications()) {
+      if (!n.targets || n.targets->size() != 1) FuzzSupport::broken("a notification for more than one phone");
+      for (std::size_t i = 0; i < kPhones; ++i) {
+        if (n.targets->front() != phones_[i].identifier) continue;
+        const std::optional<QByteArray> whole = Frame::push(n.value, tables_[i]);
+        if (!whole) continue;
+        const auto tag = tagOf(QJsonDocument::fromJson(*whole).object().value(QStringLiteral("id")).toString());
+        if (tag && *tag != i) FuzzSupport::broken("an answer reached another phone");
+      }
+    }
+    world_.forgetRecords();
+  }
+
   QString code() {
     settle();
     std::lock_guard guard(lock_);
     return code_;
   }
 
+  const QString nonce_;
+  std::array<QString, kTokens> tokens_;
   MemoryBluetooth world_;
   Model model_;
+  Pushes pushes_;
   std::shared_ptr<Radio> radio_;
-  std::array<Peripheral::Central, 3> phones_{Peripheral::Central{QUuid::createUuid(), 20},
-                                             Peripheral::Central{QUuid::createUuid(), 185},
-                                             Peripheral::Central{QUuid::createUuid(), 512}};
-  std::mutex lock_;
+  std::array<Peripheral::Central, kPhones> phones_{Peripheral::Central{QUuid::createUuid(), 20},
+                                                   Peripheral::Central{QUuid::createUuid(), 185},
+                                                   Peripheral::Central{QUuid::createUuid(), 512}};
+  std::array<Frame::Table, kPhones> tables_;  // each phone's reassembly of what it heard
+  mutable std::mutex lock_;
   QString code_;
+  std::array<bool, kPhones> letIn_{};
   std::atomic<long long> seconds_{0};
   std::uint8_t nextId_ = 1;
 };

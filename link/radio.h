@@ -125,6 +125,9 @@ public:
 
   SerialQueue& queue() { return queue_; }
   const std::shared_ptr<ProgramMap>& programs() const { return model_.programs; }
+  // What waits to go out; read on the link's queue only (tests and the fuzz
+  // target check its bounds).
+  const ChunkQueue& pending() const { return pending_; }
 
   // Peripheral::Delegate, on the link's queue.
   void peripheralDidUpdateState(Peripheral& peripheral) override;
@@ -171,7 +174,9 @@ private:
   // "needPair" or a wrong code's answer: to a phone that has not paired, one
   // at a time.
   void refuse(const QJsonObject& answer, const Central& central);
+  // The payload for the paired phones, and for one phone alone.
   int chunkSize() const;
+  int chunkSize(const QUuid& phone) const;
   void flush();
 
   // Program delivery.

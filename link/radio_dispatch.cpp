@@ -1,5 +1,6 @@
 #include "link/radio.h"
 
+#include "language/outside_text.h"
 #include "platform/main_queue.h"
 
 #include <QJsonDocument>
@@ -29,6 +30,15 @@ double distance(const QJsonObject& message, const char* key) {
   return std::isfinite(d) ? d : 0;
 }
 
+// Every answer repeats the phone's "id"; real phones send short ones, so a
+// longer one is malformed rather than something to echo.
+constexpr qsizetype kLongestId = 256;
+
+bool malformed(const QJsonObject& message) {
+  const QJsonValue id = message.value(QLatin1String("id"));
+  return id.isString() && id.toString().toUtf8().size() > kLongestId;
+}
+
 QJsonObject sent(const QString& id, bool ok) {
   return {{QStringLiteral("t"), QStringLiteral("sent")}, {QStringLiteral("id"), id}, {QStringLiteral("ok"), ok}};
 }
@@ -54,7 +64,7 @@ void Radio::take(const QByteArray& value, const Central& central) {
   const auto bytes = boxes_[central.identifier].push(value);
   if (!bytes) return;
   const QJsonDocument document = QJsonDocument::fromJson(*bytes);
-  if (!document.isObject()) return;
+  if (!document.isObject() || malformed(document.object())) return;
   dispatch(document.object(), central);
 }
 
@@ -86,7 +96,7 @@ QString Radio::phoneOf(const QUuid& id) const {
 
 void Radio::notePhone(const QJsonObject& message, const Central& central) {
   const QString phone = text(message, "phone").trimmed();
-  const QString name = text(message, "name").trimmed();
+  const QString name = OutsideText::cap(text(message, "name").trimmed());
   if (!phone.isEmpty()) phoneOf_[central.identifier] = phone;
   if (model_.seen) model_.seen(phoneOf(central.identifier), name);
   const QString title = model_.phoneTitle ? model_.phoneTitle() : QString();

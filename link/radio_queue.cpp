@@ -11,6 +11,8 @@ namespace {
 
 // The periodic pushes: the next one replaces a lost one, so they may be
 // dropped when the queue is full.
+constexpr qsizetype kLongestPush = 256 * 1024;
+
 bool replaceable(const QJsonObject& message) {
   static const QStringList kinds = {QStringLiteral("stats"), QStringLiteral("board"), QStringLiteral("media"),
                                     QStringLiteral("bars")};
@@ -25,10 +27,16 @@ void Radio::reply(const QJsonObject& message, const std::optional<Central>& cent
 
 void Radio::reply(const QJsonObject& message, const std::optional<Central>& central, ChunkQueue::Kind kind) {
   const QByteArray data = QJsonDocument(message).toJson(QJsonDocument::Compact);
+  // Outside strings are cut short where they come in; a push that is still
+  // beyond any real board, track or picture is broken and not sent.
+  if (kind == ChunkQueue::Kind::replaceable && data.size() > kLongestPush) return;
   const std::uint8_t id = nextID_++;
   std::optional<QUuid> target;
   if (central) target = central->identifier;
-  pending_.append(Frame::split(data, chunkSize(), id), target, kind);
+  // A stranger's refusal fits its own notifications; everything else fits
+  // every paired phone's.
+  const int size = kind == ChunkQueue::Kind::refusal ? chunkSize(*target) : chunkSize();
+  pending_.append(Frame::split(data, size, id), target, kind);
   flush();
 }
 
@@ -40,14 +48,28 @@ void Radio::refuse(const QJsonObject& answer, const Central& central) {
   reply(answer, central, ChunkQueue::Kind::refusal);
 }
 
+namespace {
+
+constexpr int kUnknownLength = 20;
+constexpr int kSmallestPayload = 15;
+
+int payloadFor(int length) { return std::max(length - Frame::kHeaderSize, kSmallestPayload); }
+
+}  // namespace
+
 int Radio::chunkSize() const {
-  int smallest = 20;
-  if (!centrals_.empty()) {
-    smallest = std::min_element(centrals_.begin(), centrals_.end(), [](const auto& a, const auto& b) {
-                 return a.second.maximumUpdateValueLength < b.second.maximumUpdateValueLength;
-               })->second.maximumUpdateValueLength;
-  }
-  return std::max(smallest - Frame::kHeaderSize, 15);
+  // Only the paired phones set the size: a stranger that subscribes with a
+  // small update length must not slow them down.
+  std::optional<int> smallest;
+  for (const auto& [id, central] : centrals_)
+    if (paired_.count(id) && (!smallest || central.maximumUpdateValueLength < *smallest))
+      smallest = central.maximumUpdateValueLength;
+  return payloadFor(smallest.value_or(kUnknownLength));
+}
+
+int Radio::chunkSize(const QUuid& phone) const {
+  const auto central = centrals_.find(phone);
+  return payloadFor(central == centrals_.end() ? kUnknownLength : central->second.maximumUpdateValueLength);
 }
 
 void Radio::flush() {

@@ -11,7 +11,6 @@
 #include <QDBusPendingReply>
 #include <QDeadlineTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -248,14 +247,8 @@ bool Players::toolMayFindPlayer(double seconds) {
   return system && system->any(deadline).value_or(true);
 }
 
-void Players::toolCommand(const QString& tool, Command command) {
-  QProcess process;
-  process.setProgram(tool);
-  process.setArguments({QString::fromLatin1(words(command).tool)});
-  process.setStandardInputFile(QProcess::nullDevice());
-  process.setStandardOutputFile(QProcess::nullDevice());
-  process.setStandardErrorFile(QProcess::nullDevice());
-  process.startDetached();
+void Players::toolCommand(const QString& tool, Command command, double seconds) {
+  Process::run(tool, {QString::fromLatin1(words(command).tool)}, seconds);
 }
 
 std::optional<Players::Track> Players::busTrack(double seconds) {

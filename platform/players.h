@@ -35,8 +35,9 @@ std::optional<Track> toolTrack(const QString& tool, double seconds);
 // session bus is not named in the environment or a bus does not answer
 // within `seconds`.
 bool toolMayFindPlayer(double seconds);
-// Starts playerctl with the command and returns at once.
-void toolCommand(const QString& tool, Command command);
+// Runs playerctl with the command until it ends, at most `seconds` (then it
+// is ended).
+void toolCommand(const QString& tool, Command command, double seconds);
 
 // The MPRIS players on the session bus, one that is playing preferred, else the
 // first that has a track. Every call together stays within `seconds`. Absent

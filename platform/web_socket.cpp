@@ -23,6 +23,8 @@ std::optional<QString> WebSocket::next(Clock::time_point deadline) {
 
 bool WebSocket::closed() const { return channel_ && channel_->closed(); }
 
+quint16 WebSocket::localPort() const { return channel_ ? channel_->localPort() : 0; }
+
 void WebSocket::close(int code) {
   if (channel_) channel_->close(code);
 }

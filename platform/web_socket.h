@@ -32,6 +32,8 @@ public:
   // has closed the connection (the latter at once).
   std::optional<QString> next(Clock::time_point deadline);
   bool closed() const;
+  // This end's port of an open connection, else 0.
+  quint16 localPort() const;
   // Sends the close frame and lets the peer answer it briefly; a socket
   // that never connected is dropped at once.
   void close(int code = 1001);

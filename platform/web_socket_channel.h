@@ -18,6 +18,7 @@ public:
   virtual bool send(const QString& text, double seconds) = 0;
   virtual std::optional<QString> next(Clock::time_point deadline) = 0;
   virtual bool closed() const = 0;
+  virtual quint16 localPort() const = 0;
   virtual void close(int code) = 0;
 };
 

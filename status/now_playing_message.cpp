@@ -2,6 +2,8 @@
 #include "status/now_playing_private.h"
 #include "status/now_playing_testing.h"
 
+#include "language/outside_text.h"
+
 #include <chrono>
 #include <functional>
 #include <limits>
@@ -93,9 +95,9 @@ std::optional<QJsonObject> NowPlaying::message() {
 
   QJsonObject message{
       {QStringLiteral("t"), QStringLiteral("media")},
-      {QStringLiteral("title"), reading->title},
-      {QStringLiteral("artist"), reading->artist},
-      {QStringLiteral("app"), reading->app},
+      {QStringLiteral("title"), OutsideText::cap(reading->title)},
+      {QStringLiteral("artist"), OutsideText::cap(reading->artist)},
+      {QStringLiteral("app"), OutsideText::cap(reading->app)},
       {QStringLiteral("playing"), reading->playing},
       {QStringLiteral("pos"), reading->position},
       {QStringLiteral("dur"), reading->duration},

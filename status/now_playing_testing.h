@@ -18,6 +18,8 @@ void setTool(std::optional<QString> path, bool onlyWithPlayers = false);
 // The two music-search services' origins, and the prefix an artwork address
 // they give must start with (normally "https://").
 void setServices(const QString& first, const QString& second, const QString& artPrefix);
+// The time limit of one playerctl command (0: the program's own).
+void setCommandSeconds(double seconds);
 // Seconds on a monotonic clock, for the artwork's resend interval.
 void setClock(std::function<double()> seconds);
 // True while a cover lookup runs.

@@ -1,5 +1,6 @@
 #include "widgets/board_feed.h"
 
+#include "language/outside_text.h"
 #include "language/tongue.h"
 #include "widgets/widget_setup.h"
 
@@ -84,7 +85,7 @@ void BoardFeed::loadSky() {
   const QJsonValue longitude = first.value(QStringLiteral("longitude"));
   if (!finiteNumber(latitude) || !finiteNumber(longitude)) return forget();
   const QJsonValue named = first.value(QStringLiteral("name"));
-  const QString name = named.isString() ? named.toString() : place;
+  const QString name = OutsideText::cap(named.isString() ? named.toString() : place);
 
   const QUrl forecast = QUrl::fromEncoded(places_.forecast.toUtf8() + "/v1/forecast?latitude=" +
                                               coordinate(latitude.toDouble()) + "&longitude=" +

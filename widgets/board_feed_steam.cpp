@@ -1,5 +1,6 @@
 #include "widgets/board_feed.h"
 
+#include "language/outside_text.h"
 #include "language/tongue.h"
 #include "widgets/widget_setup.h"
 
@@ -102,9 +103,9 @@ void BoardFeed::loadSteam() {
     if (!players) continue;
     for (const QJsonValue& p : *players) {
       const QJsonObject player = p.toObject();
-      const QString name = text(player, "personaname");
+      const QString name = OutsideText::cap(text(player, "personaname"));
       const qint64 state = whole(player.value(QStringLiteral("personastate")));
-      const QString game = text(player, "gameextrainfo");
+      const QString game = OutsideText::cap(text(player, "gameextrainfo"));
       const QJsonValue sidValue = player.value(QStringLiteral("steamid"));
       const QString sid = sidValue.isString() ? sidValue.toString() : name;
       const QString word = Tongue::t(state != 0 ? QStringLiteral("ist online") : QStringLiteral("ist offline"));
@@ -136,7 +137,7 @@ void BoardFeed::loadSteam() {
     const QJsonObject game = g.toObject();
     const QJsonValue name = game.value(QStringLiteral("name"));
     played.emplace_back(whole(game.value(QStringLiteral("playtime_forever"))),
-                        name.isString() ? name.toString() : QStringLiteral("Spiel"));
+                        name.isString() ? OutsideText::cap(name.toString()) : QStringLiteral("Spiel"));
   }
   std::stable_sort(played.begin(), played.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   games_.clear();

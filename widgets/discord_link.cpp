@@ -1,7 +1,9 @@
 #include "widgets/discord_link.h"
 
+#include "language/outside_text.h"
 #include "language/tongue.h"
 #include "platform/http.h"
+#include "platform/loopback_peer.h"
 #include "platform/web_socket.h"
 
 #include <QJsonArray>
@@ -19,6 +21,9 @@ const QString kTitle = QStringLiteral("Discord");  // never translated
 // A copy that shares no buffer with `text`: copies cross threads, and Qt's
 // reference counts are invisible to ThreadSanitizer.
 QString own(const QString& text) { return QString(text.constData(), text.size()); }
+
+// Discord's own refusal of a command, as against no answer at all.
+bool refused(const QJsonObject& reply) { return reply.value(QStringLiteral("evt")) == QLatin1String("ERROR"); }
 
 QJsonObject payload(const QString& cmd, const QJsonObject& args, const QString& nonce) {
   return {{QStringLiteral("cmd"), cmd}, {QStringLiteral("args"), args}, {QStringLiteral("nonce"), nonce}};
@@ -89,7 +94,8 @@ std::optional<DiscordLink::Shown> DiscordLink::signIn(WebSocket& socket, const Q
                            {QStringLiteral("scopes"), QJsonArray{QStringLiteral("identify"), QStringLiteral("rpc")}}};
     const auto reply = command(socket, payload(QStringLiteral("AUTHORIZE"), args, QStringLiteral("1")),
                                QStringLiteral("AUTHORIZE"), limits_.authorize);
-    const QJsonValue code = reply ? reply->value(QStringLiteral("data"))[QStringLiteral("code")] : QJsonValue();
+    const QJsonValue code =
+        reply && !refused(*reply) ? reply->value(QStringLiteral("data"))[QStringLiteral("code")] : QJsonValue();
     if (!code.isString()) return std::nullopt;
     const std::optional<QString> obtained = exchange(code.toString(), id, secret);
     if (!obtained) return std::nullopt;
@@ -100,19 +106,21 @@ std::optional<DiscordLink::Shown> DiscordLink::signIn(WebSocket& socket, const Q
                             payload(QStringLiteral("AUTHENTICATE"), {{QStringLiteral("access_token"), token}},
                                     QStringLiteral("2")),
                             QStringLiteral("AUTHENTICATE"), limits_.authenticate);
-  if (!auth || !auth->value(QStringLiteral("data")).isObject()) {
+  // A connection that fails or falls silent says nothing about the token.
+  if (!auth) return std::nullopt;
+  if (refused(*auth) || !auth->value(QStringLiteral("data")).isObject()) {
     // Expired or revoked: the next refresh asks for approval anew.
     settings_.write(kToken, QString());
     return std::nullopt;
   }
   const QJsonValue name = auth->value(QStringLiteral("data"))[QStringLiteral("user")][QStringLiteral("username")];
-  const QString user = name.isString() ? name.toString() : kTitle;
+  const QString user = name.isString() ? OutsideText::cap(name.toString()) : kTitle;
   const auto channel = command(socket,
                                payload(QStringLiteral("GET_SELECTED_VOICE_CHANNEL"), {}, QStringLiteral("3")),
                                QStringLiteral("GET_SELECTED_VOICE_CHANNEL"), limits_.channel);
-  const QJsonValue data = channel ? channel->value(QStringLiteral("data")) : QJsonValue();
+  const QJsonValue data = channel && !refused(*channel) ? channel->value(QStringLiteral("data")) : QJsonValue();
   const QJsonValue room = data.isObject() ? data[QStringLiteral("name")] : QJsonValue();
-  if (room.isString() && !room.toString().isEmpty()) return Shown{user, room.toString()};
+  if (room.isString() && !room.toString().isEmpty()) return Shown{user, OutsideText::cap(room.toString())};
   return Shown{user, L("Nicht im Sprachkanal", "Not in a voice channel")};
 }
 
@@ -121,14 +129,17 @@ std::unique_ptr<WebSocket> DiscordLink::connect(const QString& id) {
     const QUrl url(QStringLiteral("ws://127.0.0.1:%1/?v=1&client_id=").arg(port) + id, QUrl::StrictMode);
     if (!url.isValid()) continue;
     auto socket = std::make_unique<WebSocket>();
-    if (socket->open(url, limits_.origin, limits_.perPort)) return socket;
+    // Any user may listen on these ports before Discord does: nothing, and
+    // above all no token, goes to a listener of another user.
+    if (socket->open(url, limits_.origin, limits_.perPort) && LoopbackPeer::sameUser(socket->localPort(), port))
+      return socket;
     socket->close(1001);
   }
   return nullptr;
 }
 
-// The reply whose "cmd" is `cmd`; others are passed over. A reply that
-// reports an error, a peer that closes and the deadline give none.
+// The reply whose "cmd" is `cmd`, also one that reports an error; others are
+// passed over. A peer that closes and the deadline give none.
 std::optional<QJsonObject> DiscordLink::command(WebSocket& socket, const QJsonObject& message, const QString& cmd,
                                                 double seconds) {
   socket.send(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)), limits_.send);
@@ -142,7 +153,6 @@ std::optional<QJsonObject> DiscordLink::command(WebSocket& socket, const QJsonOb
     const QJsonObject reply = document.object();
     if (reply.value(QStringLiteral("cmd")).toString() != cmd || !reply.value(QStringLiteral("cmd")).isString())
       continue;
-    if (reply.value(QStringLiteral("evt")) == QLatin1String("ERROR")) return std::nullopt;
     return reply;
   }
   return std::nullopt;

@@ -5,6 +5,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <chrono>
+#include <semaphore>
+#include <thread>
+#include <vector>
+
 namespace {
 
 const QString kFile = QStringLiteral("sources.json");
@@ -31,8 +36,12 @@ QMap<QString, QString> load(const QString& file) {
 }  // namespace
 
 WidgetSetup& WidgetSetup::shared() {
-  static WidgetSetup setup(Files::mainFile(kFile), std::make_shared<Credentials>());
-  return setup;
+  static WidgetSetup* const setup = [] {
+    auto* made = new WidgetSetup(Files::mainFile(kFile), std::make_shared<Credentials>());
+    std::thread([made] { made->moveClearCredentials(kMoveSeconds); }).detach();
+    return made;
+  }();
+  return *setup;
 }
 
 bool WidgetSetup::isCredential(const QString& key) {
@@ -41,21 +50,46 @@ bool WidgetSetup::isCredential(const QString& key) {
 }
 
 WidgetSetup::WidgetSetup(QString file, std::shared_ptr<Credentials> credentials)
-    : file_(std::move(file)), credentials_(std::move(credentials)), values_(load(file_)) {
-  bool moved = false;
-  for (const QString& key : values_.keys()) {
-    if (!isCredential(key)) continue;
-    // An item already in the store is what read() answers, so the clear-text
-    // copy is the older one and goes; otherwise it goes once it is stored.
-    if (credentials_->find(key) || credentials_->store(key, values_.value(key))) {
-      values_.remove(key);
-      moved = true;
-    }
-  }
-  if (moved) {
+    : file_(std::move(file)), credentials_(std::move(credentials)), values_(load(file_)) {}
+
+bool WidgetSetup::moveClearCredentials(double seconds) {
+  // Shared with a worker that may outlive the wait (and this object): it
+  // holds only copies and the store.
+  struct Move {
+    std::vector<std::pair<QString, QString>> clear;
+    std::vector<bool> moved;
+    std::binary_semaphore done{0};
+  };
+  auto move = std::make_shared<Move>();
+  {
     const std::lock_guard guard(lock_);
-    save();
+    for (auto it = values_.constBegin(); it != values_.constEnd(); ++it)
+      if (isCredential(it.key())) move->clear.emplace_back(own(it.key()), own(it.value()));
   }
+  if (move->clear.empty()) return true;
+  move->moved.assign(move->clear.size(), false);
+  std::thread([move, credentials = credentials_] {
+    for (std::size_t i = 0; i < move->clear.size(); ++i) {
+      const auto& [key, value] = move->clear[i];
+      // An item already in the store is what read() answers, so the
+      // clear-text copy is the older one and goes; otherwise it goes once
+      // it is stored.
+      move->moved[i] = credentials->find(key) || credentials->store(key, value);
+    }
+    move->done.release();
+  }).detach();
+  if (!move->done.try_acquire_for(std::chrono::duration<double>(seconds))) return false;
+  const std::lock_guard guard(lock_);
+  bool changed = false;
+  for (std::size_t i = 0; i < move->clear.size(); ++i) {
+    const auto& [key, value] = move->clear[i];
+    // A value written meanwhile has left the file already.
+    if (!move->moved[i] || values_.value(key) != value) continue;
+    values_.remove(key);
+    changed = true;
+  }
+  if (changed) save();
+  return true;
 }
 
 QString WidgetSetup::read(const QString& key) const {

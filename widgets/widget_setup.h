@@ -20,13 +20,17 @@ class WidgetSetup final {
 public:
   // The process-wide instance on "sources.json" in the program's data folder
   // and the desktop's credential store; created once, also under concurrent
-  // first use. The app shell makes it at start-up on the main thread, so a
-  // store that asks to be unlocked asks there.
+  // first use, and never destroyed. Its first use starts moving clear-text
+  // credentials into the store in the background (moveClearCredentials with
+  // kMoveSeconds), so a store that asks to be unlocked holds up nothing.
   static WidgetSetup& shared();
 
+  // How long the background move waits for the store: a person has time to
+  // answer an unlock or "new keyring" prompt.
+  static constexpr double kMoveSeconds = 60;
+
   // Reads `file`. A missing, unreadable or malformed file (anything but an
-  // object of strings) gives an empty map. Credentials the file still holds
-  // in clear text move into `credentials` and leave the file once stored.
+  // object of strings) gives an empty map. Never calls the credential store.
   WidgetSetup(QString file, std::shared_ptr<Credentials> credentials);
   WidgetSetup(const WidgetSetup&) = delete;
   WidgetSetup& operator=(const WidgetSetup&) = delete;
@@ -39,6 +43,11 @@ public:
   // place: the credential store refused (the value then lasts for this run
   // only) or the file could not be written (the map keeps the value).
   bool write(const QString& key, const QString& value);
+  // Moves the credentials the file still holds in clear text into the store
+  // and out of the file, waiting for the store at most `seconds` (a store may
+  // wait for a prompt for ever). False when the time ran out: the clear-text
+  // copies stay for now, and read() answers with them until the store does.
+  bool moveClearCredentials(double seconds);
 
 private:
   bool save() const;  // with lock_ held

@@ -30,6 +30,7 @@ public:
   bool send(const QString& text, double seconds) override;
   std::optional<QString> next(Clock::time_point deadline) override;
   bool closed() const override { return closed_; }
+  quint16 localPort() const override { return socket_ && connected_ && !closed_ ? socket_->localPort() : 0; }
   void close(int code) override;
 
 private:

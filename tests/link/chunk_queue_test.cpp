@@ -77,4 +77,33 @@ TEST(ChunkQueue, ARefusalWaitsUntilItsLastChunkHasGoneOrTheQueueIsCleared) {
   EXPECT_FALSE(queue.refusalWaiting(phone));
 }
 
+// Each phone's own bound: its oldest pushes that have not started give way
+// first; past that a new message to it is not taken in and counted, while a
+// message to a phone with nothing waiting is always taken.
+TEST(ChunkQueue, WhatWaitsForOnePhoneIsBoundedByItsOwnPushesFirst) {
+  const qsizetype chunk = ChunkQueue::cost(QByteArray(10, 'x'));
+  const QUuid phone = QUuid::createUuid(), other = QUuid::createUuid();
+  ChunkQueue queue(ChunkQueue::kLimit, 4 * chunk);
+  queue.append(message('p', 2), phone, ChunkQueue::Kind::replaceable);
+  queue.pop();  // started: never dropped
+  queue.append(message('s', 2), phone, ChunkQueue::Kind::replaceable);
+  EXPECT_EQ(queue.held(phone), 3 * chunk);
+  EXPECT_TRUE(queue.append(message('a', 2), phone, ChunkQueue::Kind::kept));  // "s" gives way
+  EXPECT_EQ(names(queue), "paa");
+  EXPECT_FALSE(queue.append(message('b', 2), phone, ChunkQueue::Kind::kept));
+  EXPECT_FALSE(queue.append(message('t', 2), phone, ChunkQueue::Kind::replaceable));
+  EXPECT_EQ(queue.dropped(), 2u);
+  EXPECT_TRUE(queue.append(message('o', 9), other, ChunkQueue::Kind::kept));  // nothing waits for it
+  EXPECT_EQ(names(queue), "paaooooooooo");
+  EXPECT_EQ(queue.held(phone), 3 * chunk);
+  EXPECT_EQ(queue.held(other), 9 * chunk);
+  queue.pop();
+  queue.pop();
+  queue.pop();
+  EXPECT_EQ(queue.held(phone), 0);
+  EXPECT_TRUE(queue.append(message('b', 2), phone, ChunkQueue::Kind::kept));
+  queue.clear();
+  EXPECT_EQ(queue.held(other), 0);
+}
+
 }  // namespace

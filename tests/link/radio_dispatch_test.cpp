@@ -46,6 +46,70 @@ TEST_F(RadioTest, SendTypesAndAnswersWithItsId) {
   EXPECT_EQ(offers, 1);
 }
 
+// Answers repeat the phone's id, so one longer than 256 bytes makes the
+// message malformed: nothing runs, nothing is answered.
+TEST_F(RadioTest, AnIdLongerThan256BytesMakesTheMessageMalformed) {
+  pairPhone(a);
+  struct Case {
+    const char* name;
+    QJsonValue id;
+    bool handled;
+  };
+  const Case cases[] = {{"256 bytes", QString(256, QLatin1Char('i')), true},
+                        {"257 bytes", QString(257, QLatin1Char('i')), false},
+                        {"128 two-byte characters", QString(128, QChar(0xFC)), true},
+                        {"129 two-byte characters", QString(129, QChar(0xFC)), false},
+                        {"not a string counts as empty", QJsonArray{QString(300, QLatin1Char('i'))}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto typed = desk.typed.size(), launched = desk.launches.size(), answers = heard(a).size();
+    say(a, msg({{"t", "send"}, {"id", c.id}, {"text", "x"}}));
+    say(a, msg({{"t", "open"}, {"id", c.id}, {"button", "/x.desktop"}}));
+    drainMain();
+    settle();
+    EXPECT_EQ(desk.typed.size(), typed + (c.handled ? 1 : 0));
+    EXPECT_EQ(desk.launches.size(), launched + (c.handled ? 1 : 0));
+    const auto got = heard(a);
+    ASSERT_EQ(got.size(), answers + (c.handled ? 2 : 0));
+    if (c.handled) {
+      EXPECT_EQ(got.back().value("id"), c.id.isString() ? c.id : QJsonValue(""));
+    }
+  }
+}
+
+// A paired phone that asks faster than it reads: its oldest pushes give way,
+// then its further answers are dropped and counted, and memory stays bounded.
+TEST_F(RadioTest, WhatWaitsForOnePhoneIsBounded) {
+  const Central slow{QUuid::createUuid(), 23};
+  pairPhone(slow);
+  pairPhone(b);
+  world->acceptOnly(0);
+  const int asked = 1000;
+  for (int i = 0; i < asked; ++i)
+    world->send(slow, msg({{"t", "send"}, {"id", QString::number(i) + QString(200, QLatin1Char('.'))}}),
+                static_cast<std::uint8_t>(i), 100);
+  settle();
+  drainMain();
+  settle();
+  const auto [held, dropped] = onLink([&] {
+    return std::make_pair(radio->pending().held(slow.identifier), radio->pending().dropped());
+  });
+  EXPECT_LE(held, ChunkQueue::kPhoneLimit);
+  EXPECT_GT(dropped, 0u);
+  // The other phone still gets its answer.
+  say(b, msg({{"t", "send"}, {"id", "b"}}));
+  drainMain();
+  settle();
+  world->acceptOnly(-1);
+  world->ready();
+  settle();
+  const auto got = heard(slow);
+  ASSERT_EQ(got.size(), 1 + asked - dropped);  // "paired" first
+  for (std::size_t i = 1; i < got.size(); ++i)
+    EXPECT_TRUE(got[i].value("id").toString().startsWith(QString::number(i - 1) + ".")) << i;
+  EXPECT_EQ(heard(b).back(), msg({{"t", "sent"}, {"id", "b"}, {"ok", true}}));
+}
+
 TEST_F(RadioTest, MessagesSplitOverWritesAreHandledOnceInAnyOrder) {
   pairPhone(a);
   const QByteArray bytes =

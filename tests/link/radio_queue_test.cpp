@@ -8,29 +8,63 @@ QString wrong(const QString& code) { return code == QStringLiteral("000000") ? "
 
 int idOf(const MemoryBluetooth::Notification& n) { return static_cast<std::uint8_t>(n.value[0]); }
 
-TEST_F(RadioTest, PayloadSizeFollowsTheSmallestSubscribedPhone) {
+// Only paired phones set the size: a stranger that subscribes with a small
+// update length slows nobody down.
+TEST_F(RadioTest, PayloadSizeFollowsTheSmallestPairedPhone) {
   struct Case {
-    std::vector<int> lengths;  // the first phone is the one answered
+    const char* name;
+    std::vector<std::pair<int, bool>> phones;  // update length, paired; the first one is paired
     int payload;
   };
-  const Case cases[] = {{{182}, 177}, {{182, 23}, 18}, {{20}, 15}, {{19}, 15}, {{512, 300}, 295}};
+  const Case cases[] = {{"one phone", {{182, true}}, 177},
+                        {"a small stranger", {{182, true}, {23, false}}, 177},
+                        {"two paired phones", {{182, true}, {23, true}}, 18},
+                        {"the smallest chunk", {{20, true}}, 15},
+                        {"below the smallest", {{19, true}}, 15},
+                        {"large phones", {{512, true}, {300, true}}, 295}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.lengths.front());
+    SCOPED_TRACE(c.name);
     make();
     std::vector<Central> phones;
-    for (int length : c.lengths) phones.push_back({QUuid::createUuid(), length});
-    pairPhone(phones[0]);
-    for (std::size_t i = 1; i < phones.size(); ++i) world->subscribe(phones[i]);
-    settle();
+    for (const auto& [length, paired] : c.phones) {
+      phones.push_back({QUuid::createUuid(), length});
+      if (paired)
+        pairPhone(phones.back());
+      else
+        world->subscribe(phones.back());
+    }
+    onLink([&] { model.widgets = {{"t", "widgets"}, {"x", QString(600, QLatin1Char('w'))}}; });
     const auto before = world->notifications().size();
-    say(phones[0], msg({{"t", "send"}, {"id", QString(600, 'i')}}));
+    radio->broadcastWidgets();
     waitForMessages(phones[0], 2);
     const auto all = world->notifications();
-    std::vector<MemoryBluetooth::Notification> answer(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    std::vector<MemoryBluetooth::Notification> answer;
+    for (auto n = all.begin() + static_cast<std::ptrdiff_t>(before); n != all.end(); ++n)
+      if (n->targets == std::vector<QUuid>{phones[0].identifier}) answer.push_back(*n);
     ASSERT_GT(answer.size(), 1u);
     for (std::size_t i = 0; i + 1 < answer.size(); ++i) EXPECT_EQ(answer[i].value.size(), c.payload + 5);
     EXPECT_LE(answer.back().value.size(), c.payload + 5);
-    EXPECT_EQ(answer.front().targets, std::vector<QUuid>{phones[0].identifier});
+  }
+}
+
+// {"id":"pair","ok":false,"t":"sent"} is 35 bytes: one chunk at 177, two at 18.
+TEST_F(RadioTest, AStrangersRefusalComesInChunksOfItsOwnSize) {
+  struct Case {
+    int paired, stranger;
+    std::vector<int> sizes;
+  };
+  const Case cases[] = {{182, 23, {23, 22}}, {23, 182, {40}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stranger);
+    make();
+    pairPhone({QUuid::createUuid(), c.paired});
+    const Central stranger{QUuid::createUuid(), c.stranger};
+    world->subscribe(stranger);
+    say(stranger, msg({{"t", "pair"}, {"code", "nope"}}));
+    std::vector<int> sizes;
+    for (const auto& n : world->notifications())
+      if (n.targets == std::vector<QUuid>{stranger.identifier}) sizes.push_back(static_cast<int>(n.value.size()));
+    EXPECT_EQ(sizes, c.sizes);
   }
 }
 
@@ -101,13 +135,13 @@ TEST_F(RadioTest, RepliesWaitForTheServiceAndAWakeDiscardsThem) {
   EXPECT_EQ(kinds(a), std::vector<QString>{"needPair"});
 }
 
-// While nothing goes out, the queue keeps growing only up to its bound: the
-// oldest periodic pushes give way, answers never do.
+// While nothing goes out, what waits for a phone grows only up to its bound:
+// the oldest periodic pushes give way first.
 TEST_F(RadioTest, AFullQueueDropsTheOldestPushesWhole) {
   pairPhone(a);
   onLink([&] {
     model.widgets = {{QStringLiteral("t"), QStringLiteral("board")}, {QStringLiteral("n"), 0},
-                     {QStringLiteral("photo"), QString(1200 * 1024, QLatin1Char('p'))}};
+                     {QStringLiteral("photo"), QString(200 * 1024, QLatin1Char('p'))}};
   });
   world->acceptOnly(0);
   radio->broadcastWidgets();
@@ -171,6 +205,29 @@ TEST_F(RadioTest, AStrangerHasOneRefusalQueuedAtATimeButItsPairingAndPairedPhone
   say(c, msg({{"t", "hello"}}));
   say(c, msg({{"t", "hello"}}));
   EXPECT_EQ(kinds(c), (std::vector<QString>{"needPair", "needPair"}));
+}
+
+// Each push is bounded: one beyond 256 KiB is broken and not sent; other
+// messages of the same size are.
+TEST_F(RadioTest, APushBeyond256KiBIsNotSent) {
+  pairPhone(a);
+  struct Case {
+    const char* kind;
+    qsizetype bytes;
+    bool sent;
+  };
+  const Case cases[] = {{"board", 250 * 1024, true}, {"board", 257 * 1024, false}, {"media", 257 * 1024, false},
+                        {"widgets", 257 * 1024, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.bytes));
+    const auto before = heard(a).size();
+    onLink([&] { model.widgets = {{"t", c.kind}, {"x", QString(c.bytes, QLatin1Char('x'))}}; });
+    radio->broadcastWidgets();
+    say(a, msg({{"t", "pair"}, {"code", "wrong"}}));  // an answer behind it
+    const auto got = heard(a);
+    ASSERT_EQ(got.size(), before + (c.sent ? 2 : 1));
+    EXPECT_EQ(got.back().value("t"), "sent");
+  }
 }
 
 }  // namespace

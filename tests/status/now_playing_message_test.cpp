@@ -315,4 +315,14 @@ TEST(NowPlayingSearch, JsonStringsAreFoundByTheirCompactForm) {
   EXPECT_EQ(NowPlaying::jsonString(QStringLiteral(R"({"k":"open)"), QStringLiteral("k")), QString());
 }
 
+TEST_F(NowPlayingMessage, TitlesArtistsAndPlayersAreCutShort) {
+  tool.print({QStringLiteral("Playing"), QString(5000, QLatin1Char('p')), 0, 0, QString(5000, QLatin1Char('t')),
+              QString(5000, QLatin1Char('a')), {}, {}});
+  const auto m = tickAndLookUp();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->value("title"), QString(200, QLatin1Char('t')));
+  EXPECT_EQ(m->value("artist").toString().size(), 200);
+  EXPECT_LE(m->value("app").toString().size(), 200);
+}
+
 }  // namespace

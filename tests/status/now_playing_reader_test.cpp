@@ -226,6 +226,23 @@ TEST_F(NowPlayingTool, CommandsGoToTheToolWithoutWaiting) {
   EXPECT_EQ(tool.calls(), want);
 }
 
+// One command runs at a time, within its time limit; of the presses that
+// come meanwhile only the newest waits, so a fast phone never piles up
+// processes.
+TEST_F(NowPlayingTool, OneCommandRunsAtATimeAndOnlyTheNewestWaits) {
+  NowPlaying::Testing::setCommandSeconds(0.5);
+  tool.hang();  // every call would run for 30 s
+  NowPlaying::command(QStringLiteral("next"));
+  ASSERT_TRUE(spinUntil([&] { return tool.calls().size() == 1; }, 30));
+  for (const char* cmd : {"prev", "toggle", "next", "prev"}) NowPlaying::command(QString::fromLatin1(cmd));
+  // The first is ended at its limit; then the one waiting runs.
+  ASSERT_TRUE(spinUntil([&] { return tool.calls().size() == 2; }, 20));
+  NowPlaying::command(QStringLiteral("toggle"));
+  ASSERT_TRUE(spinUntil([&] { return tool.calls().size() == 3; }, 20));
+  EXPECT_EQ(tool.calls(), (QStringList{"next", "previous", "play-pause"}));
+  NowPlaying::Testing::setCommandSeconds(0);
+}
+
 // The players on a bus of this test's own.
 class NowPlayingBus : public testing::Test {
 protected:

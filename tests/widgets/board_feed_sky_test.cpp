@@ -212,4 +212,10 @@ TEST_F(SkyTest, AStalledServiceYieldsNothingAndTheStepGoesOn) {
   EXPECT_FALSE(BoardFeed::Testing::busy(feed()));
 }
 
+TEST_F(SkyTest, APlaceNameOfTheAnswerIsCutShort) {
+  setup->write("place", "Berlin");
+  api.answer(ok(FakeWeatherApi::match(QByteArray(5000, 'B'), "52.52", "13")), ok(FakeWeatherApi::forecast("20", "0")));
+  EXPECT_EQ(load().value("weather").toObject().value("place"), QString(200, QLatin1Char('B')));
+}
+
 }  // namespace

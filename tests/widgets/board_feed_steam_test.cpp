@@ -223,4 +223,15 @@ TEST_F(SteamTest, OddPlayerMembersFallBackQuietly) {
                                             " · ist online"}));
 }
 
+// Names and titles from the answers are cut to 200 characters each.
+TEST_F(SteamTest, NamesAndTitlesAreCutShort) {
+  const QString id = QString::number(76561198000000001LL);
+  api.setPlayer(id, {QString(5000, QLatin1Char('N')), 1, QString(5000, QLatin1Char('G'))});
+  api.setFriends({id});
+  api.setGames(QJsonArray{QJsonObject{{"name", QString(5000, QLatin1Char('L'))}, {"playtime_forever", 60}}});
+  const QJsonObject b = load();
+  EXPECT_EQ(friendsOf(b), QStringList{QString(200, QLatin1Char('N')) + " · " + QString(200, QLatin1Char('G'))});
+  EXPECT_EQ(strings(b.value("games")), QStringList{QString(200, QLatin1Char('L')) + " · 1 Stunden"});
+}
+
 }  // namespace

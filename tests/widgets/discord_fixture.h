@@ -37,7 +37,7 @@ struct Memory {
 };
 
 enum class Approval { Quick, Late, Never, Refused, PeerCloses };
-enum class Auth { Ok, Silent, Error, NoData };
+enum class Auth { Ok, Silent, Error, NoData, PeerCloses, HugeName };
 enum class Room { Lobby, None };
 enum class Exchange { Token, NoToken, Failure, Redirect };
 
@@ -73,6 +73,9 @@ inline FakeDiscordRpc::Script script(Discord d) {
         case Auth::Silent: return {};
         case Auth::Error: return {{answer(cmd, QJsonObject{{"code", 4009}, {"message", "expired"}}, "ERROR")}};
         case Auth::NoData: return {{answer(cmd, QJsonValue())}};
+        case Auth::PeerCloses: return {{{}, 0.1, true}};
+        case Auth::HugeName:
+          return {{answer(cmd, QJsonObject{{"user", QJsonObject{{"username", QString(700000, QLatin1Char('n'))}}}})}};
       }
     }
     if (cmd == "GET_SELECTED_VOICE_CHANNEL")

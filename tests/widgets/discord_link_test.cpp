@@ -5,10 +5,17 @@
 #include "tests/support/spin.h"
 #include "tests/widgets/discord_fixture.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
+#include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QUrlQuery>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -86,8 +93,11 @@ TEST_F(DiscordLinkTest, SignsInAndShowsTheChannel) {
       {"late approval", "", {Approval::Late}, Exchange::Token, "ada", "Lobby", "t0ken", all, 1},
       {"no approval", "", {Approval::Never}, Exchange::Token, "Discord", approve, "", {"AUTHORIZE"}, 0},
       {"refused", "", {Approval::Refused}, Exchange::Token, "Discord", approve, "", {"AUTHORIZE"}, 0},
-      {"authenticate silent", "old", {Approval::Quick, Auth::Silent}, Exchange::Token, "Discord", approve, "",
+      // Only Discord's own refusal drops the token, never a failed connection.
+      {"authenticate silent", "old", {Approval::Quick, Auth::Silent}, Exchange::Token, "Discord", approve, "old",
        {"AUTHENTICATE"}, 0},
+      {"a huge user name", "old", {Approval::Quick, Auth::HugeName}, Exchange::Token, QString(200, QLatin1Char('n')),
+       "Lobby", "old", known, 0},
       {"token expired", "old", {Approval::Quick, Auth::Error}, Exchange::Token, "Discord", approve, "",
        {"AUTHENTICATE"}, 0},
       {"authenticate without data", "old", {Approval::Quick, Auth::NoData}, Exchange::Token, "Discord", approve, "",
@@ -176,6 +186,93 @@ TEST_F(DiscordLinkTest, NeedsAnIdAndSecretAndAnAnsweringPort) {
   settle(link);
   EXPECT_EQ(link.snap(), shown("ada", "Lobby"));
   EXPECT_EQ(rpc.connections().size(), 1u);
+}
+
+// Any user of the machine may listen on Discord's ports first. A listener of
+// another user hears nothing, not even the request for approval, and counts
+// as Discord not running; the same program of our own user is Discord.
+TEST_F(DiscordLinkTest, AListenerOfAnotherUserHearsNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "starting a listener as another user needs root";
+  // The program as a file that user can run, wherever the build lies.
+  QTemporaryDir dir(QStringLiteral("/tmp/zantovel-other-XXXXXX"));
+  ASSERT_TRUE(dir.isValid());
+  const QString program = dir.filePath(QStringLiteral("fake_discord_app"));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(ZANTOVEL_FAKE_DISCORD), program));
+  const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                        QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+  ASSERT_TRUE(QFile::setPermissions(dir.path(), everyone) && QFile::setPermissions(program, everyone));
+  FakeHttpServer web(tokens(Exchange::Token));
+
+  struct Case {
+    const char* name;
+    QStringList runAs;  // before the program
+    QString token;
+    std::map<QString, QString> shows;
+    QStringList heard;
+  };
+  const Case cases[] = {
+      {"another user, a token stored", {"runuser", "-u", "nobody", "--"}, "old", shown("Discord", "Discord läuft nicht"),
+       {}},
+      {"another user, no token", {"runuser", "-u", "nobody", "--"}, "", shown("Discord", "Discord läuft nicht"), {}},
+      {"our own user", {}, "old", shown("mallory", "Den"), {"AUTHENTICATE", "GET_SELECTED_VOICE_CHANNEL"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const quint16 port = closedPort();
+    QProcess other;
+    const QStringList command = c.runAs + QStringList{program, QString::number(port), "mallory", "Den", "tell"};
+    other.start(command.first(), command.mid(1));
+    ASSERT_TRUE(other.waitForReadyRead(20000)) << other.errorString().toStdString();
+    ASSERT_EQ(other.readLine(), "listening\n");
+    memory.values = {{"discordId", "4711"}, {"discordSecret", "s3cret"}, {"discordToken", c.token}};
+    {
+      DiscordLink link(memory.settings(), limits({port}, web.origin()));
+      settle(link);
+      EXPECT_EQ(link.snap(), c.shows);
+    }
+    EXPECT_EQ(memory["discordToken"], c.token);
+    other.kill();
+    other.waitForFinished();
+    EXPECT_EQ(QString::fromUtf8(other.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts), c.heard);
+    EXPECT_TRUE(web.requests().empty());
+  }
+}
+
+// Listeners that close at once or answer junk are no Discord, and say nothing
+// about the stored token.
+TEST_F(DiscordLinkTest, AFailedConnectionNeverDropsTheToken) {
+  enum class Peer { Closes, Junk };
+  for (const Peer peer : {Peer::Closes, Peer::Junk}) {
+    SCOPED_TRACE(peer == Peer::Closes ? "closes" : "junk");
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&listener, &QTcpServer::newConnection, &listener, [&] {
+      while (QTcpSocket* socket = listener.nextPendingConnection()) {
+        if (peer == Peer::Junk) socket->write("HTTP/1.1 200 OK\r\n\r\n{\"cmd\":\"AUTHENTICATE\"}");
+        socket->disconnectFromHost();
+      }
+    });
+    FakeHttpServer web(tokens(Exchange::Token));
+    memory.values = {{"discordId", "4711"}, {"discordSecret", "s3cret"}, {"discordToken", "old"}};
+    DiscordLink link(memory.settings(), limits({listener.serverPort()}, web.origin()));
+    link.kick();
+    // The listener lives on this thread.
+    ASSERT_TRUE(spinUntil([&] { return !link.snap().empty(); }));
+    EXPECT_EQ(link.snap(), shown("Discord", "Discord läuft nicht"));
+    EXPECT_EQ(memory["discordToken"], "old");
+  }
+
+  // A peer that closes while the token is checked leaves it too.
+  Discord closing;
+  closing.auth = Auth::PeerCloses;
+  FakeDiscordRpc rpc(script(closing));
+  FakeHttpServer web(tokens(Exchange::Token));
+  memory.values = {{"discordId", "4711"}, {"discordSecret", "s3cret"}, {"discordToken", "old"}};
+  DiscordLink link(memory.settings(), limits({rpc.port()}, web.origin()));
+  settle(link);
+  EXPECT_EQ(link.snap(), shown("Discord", "Bitte in Discord bestätigen"));
+  EXPECT_EQ(memory["discordToken"], "old");
+  EXPECT_EQ(rpc.connections().at(0).commands.size(), 1u);
 }
 
 TEST_F(DiscordLinkTest, TheTokenRequestFollowsNoRedirect) {

@@ -64,6 +64,10 @@ TEST_F(WidgetSetupTest, FilesReadAndRewritten) {
 TEST_F(WidgetSetupTest, ClearTextCredentialsMoveIntoTheStore) {
   put(R"({"steamKey": "K-123-clear", "place": "Oslo"})");
   WidgetSetup setup(file(), keyring);
+  // Reading the file never waits for the store; the move comes afterwards.
+  EXPECT_EQ(keyring->find("steamKey"), std::nullopt);
+  EXPECT_EQ(setup.read("steamKey"), "K-123-clear");
+  EXPECT_TRUE(setup.moveClearCredentials(30));
   EXPECT_FALSE(bytes().contains("K-123-clear"));
   EXPECT_FALSE(bytes().contains("steamKey"));
   EXPECT_EQ(stored(), (QJsonObject{{"place", "Oslo"}}));
@@ -102,6 +106,8 @@ TEST_F(WidgetSetupTest, AStoredItemWinsOverAnOldClearTextCopy) {
   put(R"({"steamKey": "older"})");
   WidgetSetup setup(file(), keyring);
   EXPECT_EQ(setup.read("steamKey"), "newer");
+  EXPECT_TRUE(setup.moveClearCredentials(30));
+  EXPECT_EQ(setup.read("steamKey"), "newer");
   EXPECT_FALSE(bytes().contains("older"));
 }
 
@@ -111,6 +117,7 @@ TEST_F(WidgetSetupTest, ARefusedCredentialLastsForThisRunOnly) {
   put(R"({"steamKey": "old-clear", "place": "Rom"})");
   {
     WidgetSetup setup(file(), refusing);
+    EXPECT_TRUE(setup.moveClearCredentials(30));
     EXPECT_EQ(setup.read("steamKey"), "old-clear");
     EXPECT_FALSE(setup.write("steamKey", "new-one"));
     EXPECT_EQ(setup.read("steamKey"), "new-one");

@@ -57,4 +57,26 @@ TEST_F(WidgetSetupThreadsTest, TheFileHoldsTheLastChangeOfEveryWriter) {
   EXPECT_EQ(setup.read("steamKey"), "k100");
 }
 
+// A store that never answers (a prompt left open) holds up neither the
+// start nor the move for longer than its limit; the clear-text copy serves
+// meanwhile, and the next move finishes the job.
+TEST_F(WidgetSetupThreadsTest, AStoreThatNeverAnswersHoldsTheMoveOnlyForItsLimit) {
+  put(R"({"discordSecret": "s-clear", "place": "Kiel"})");
+  auto store = std::make_shared<MemoryCredentials>();
+  auto prompt = std::make_shared<std::counting_semaphore<>>(0);
+  store->onStore = [prompt] { prompt->acquire(); };
+  WidgetSetup setup(file(), store);
+  EXPECT_FALSE(setup.moveClearCredentials(0.2));
+  EXPECT_EQ(setup.read("discordSecret"), "s-clear");
+  EXPECT_TRUE(bytes().contains("s-clear"));
+
+  // The prompt is answered late: the store holds the secret, and the next
+  // move takes the clear copy out of the file.
+  prompt->release(100);
+  EXPECT_TRUE(setup.moveClearCredentials(30));
+  EXPECT_EQ(store->find("discordSecret"), "s-clear");
+  EXPECT_FALSE(bytes().contains("s-clear"));
+  EXPECT_EQ(stored(), (QJsonObject{{"place", "Kiel"}}));
+}
+
 }  // namespace
