@@ -68,9 +68,10 @@ bool WidgetSetup::moveClearCredentials(double seconds) {
   }
   if (move->clear.empty()) return true;
   move->moved.assign(move->clear.size(), false);
-  std::thread([move, credentials = credentials_] {
+  std::thread([move, credentials = credentials_, storing = storing_] {
     for (std::size_t i = 0; i < move->clear.size(); ++i) {
       const auto& [key, value] = move->clear[i];
+      const std::lock_guard order(*storing);
       // An item already in the store is what read() answers, so the
       // clear-text copy is the older one and goes; otherwise it goes once
       // it is stored.
@@ -107,7 +108,11 @@ QString WidgetSetup::read(const QString& key) const {
 
 bool WidgetSetup::write(const QString& key, const QString& value) {
   if (isCredential(key)) {
-    const bool stored = credentials_->store(key, value);
+    bool stored = false;
+    {
+      const std::lock_guard order(*storing_);
+      stored = credentials_->store(key, value);
+    }
     const std::lock_guard guard(lock_);
     if (!stored) {
       // The clear-text value an old file held stays where it is: never lose

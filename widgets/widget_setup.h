@@ -55,6 +55,12 @@ private:
   const QString file_;
   const std::shared_ptr<Credentials> credentials_;
   mutable std::mutex lock_;
+  // Orders every store call that writes: the background move's
+  // look-then-store and a user's write. Without it a move held up by an
+  // unlock prompt could store the file's old value after the user's new
+  // one. Shared, since the move's worker may outlive this object; lock_ is
+  // never taken while it is held.
+  const std::shared_ptr<std::mutex> storing_ = std::make_shared<std::mutex>();
   QMap<QString, QString> values_;
   // Credentials the store refused this run; they win over everything else.
   QMap<QString, QString> unstored_;

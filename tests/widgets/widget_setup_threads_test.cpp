@@ -3,9 +3,12 @@
 #include "platform/serial_queue.h"
 #include "tests/widgets/setup_fixture.h"
 
+#include <atomic>
+#include <chrono>
 #include <latch>
 #include <memory>
 #include <semaphore>
+#include <thread>
 
 namespace {
 
@@ -77,6 +80,37 @@ TEST_F(WidgetSetupThreadsTest, AStoreThatNeverAnswersHoldsTheMoveOnlyForItsLimit
   EXPECT_EQ(store->find("discordSecret"), "s-clear");
   EXPECT_FALSE(bytes().contains("s-clear"));
   EXPECT_EQ(stored(), (QJsonObject{{"place", "Kiel"}}));
+}
+
+// A user's new secret written while the background move waits on the
+// store's prompt is what the store keeps once the prompt is answered: the
+// move's older clear-text copy never lands on top of it.
+TEST_F(WidgetSetupThreadsTest, ANewSecretWrittenDuringAHeldMoveIsTheOneKept) {
+  put(R"({"discordSecret": "s-old"})");
+  auto store = std::make_shared<MemoryCredentials>();
+  auto prompt = std::make_shared<std::binary_semaphore>(0);
+  auto entered = std::make_shared<std::binary_semaphore>(0);
+  auto writing = std::make_shared<std::binary_semaphore>(0);
+  auto first = std::make_shared<std::atomic<bool>>(true);
+  store->onStore = [prompt, entered, writing, first] {
+    if (!first->exchange(false)) return writing->release();
+    entered->release();
+    prompt->acquire();
+  };
+  WidgetSetup setup(file(), store);
+  std::thread mover([&setup] { setup.moveClearCredentials(30); });
+  ASSERT_TRUE(entered->try_acquire_for(std::chrono::seconds(30)));
+
+  std::thread writer([&setup] { setup.write("discordSecret", "s-new"); });
+  // A write that overtakes the held move reaches the store now; one ordered
+  // behind it waits for the prompt. Either way the prompt is answered next.
+  (void)writing->try_acquire_for(std::chrono::seconds(1));
+  prompt->release();
+  writer.join();
+  mover.join();
+  EXPECT_EQ(store->find("discordSecret"), "s-new");
+  EXPECT_EQ(setup.read("discordSecret"), "s-new");
+  EXPECT_FALSE(bytes().contains("s-old"));
 }
 
 }  // namespace
