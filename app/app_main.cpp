@@ -1,5 +1,7 @@
 #include "app/app_main.h"
 
+#include "app/status_item.h"
+#include "app/status_picture.h"
 #include "app/status_window.h"
 #include "language/tongue.h"
 #include "link/radio.h"
@@ -10,7 +12,6 @@
 #include "platform/login_item.h"
 #include "platform/main_queue.h"
 #include "platform/single_instance.h"
-#include "platform/status_area.h"
 #include "platform/wake_watch.h"
 #include "widgets/board_feed.h"
 #include "widgets/board_hooks.h"
@@ -22,48 +23,15 @@
 #include "windows/widget_access.h"
 #include "windows/widget_window.h"
 
+#include <QApplication>
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <QFont>
 #include <QIcon>
-#include <QImage>
-#include <QImageReader>
-#include <QPainter>
-#include <QSystemTrayIcon>
+#include <QFileInfo>
 #include <QTextBoundaryFinder>
 
 namespace {
 
 constexpr int kNameLength = 20;
-const QString kTitle = QStringLiteral("Zantovel");
-
-// The picture shipped beside the program (or in its share folder once installed).
-QImage menuIcon() {
-  const QString dir = QCoreApplication::applicationDirPath();
-  for (const QString& path : {dir + QStringLiteral("/MenuIcon.png"), dir + QStringLiteral("/../share/zantovel/MenuIcon.png")}) {
-    QImageReader reader(path, "png");
-    // Read by Qt's own PNG reader: probing would load every image plugin
-    // and keep them, and their libraries, in memory for the whole run.
-    reader.setAutoDetectImageFormat(false);
-    const QImage image = reader.read();
-    if (!image.isNull()) return image.scaled(36, 36, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  }
-  return {};
-}
-
-// A status item always shows a picture; without ours it shows the name.
-QImage titleIcon() {
-  QImage image(72, 18, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter painter(&image);
-  QFont font = painter.font();
-  font.setPixelSize(12);
-  font.setBold(true);
-  painter.setFont(font);
-  painter.setPen(Qt::white);
-  painter.drawText(image.rect(), Qt::AlignCenter, kTitle);
-  return image;
-}
 
 }  // namespace
 
@@ -87,6 +55,8 @@ bool AppMain::installed(const QString& executable) {
 void AppMain::applicationDidFinishLaunching() {
   // Program pictures come from the desktop's own icon theme.
   IconTheme::setThemeName(QIcon::themeName());
+  // Title bars and task bars show the program's own picture.
+  QApplication::setWindowIcon(StatusPicture::icon());
   // Before any queue reads the settings. Moving an old file's clear-text
   // credentials into the store, which may wait for an unlock prompt, runs in
   // the background from here.
@@ -160,31 +130,17 @@ void AppMain::applicationDidFinishLaunching() {
 
 void AppMain::setUpItem() {
   const QPointer<AppMain> self(this);
-  area_ = new StatusArea([self](bool present) {
-    if (self) self->placeStatus(present);
+  item_ = new StatusItem(menu(), [self](bool reachable) {
+    if (self) self->placeStatus(reachable);
   }, this);
-  placeStatus(area_->present());
+  placeStatus(item_->reachable());
 }
 
-void AppMain::placeStatus(bool area) {
-  if (area) {
-    // Made only once a status area is there: Qt picks the kind of icon when it is made.
-    if (!item_) {
-      item_ = new QSystemTrayIcon(this);
-      const QImage image = menuIcon();
-      if (!image.isNull()) {
-        item_->setIcon(QIcon(QPixmap::fromImage(image)));
-      } else {
-        item_->setIcon(QIcon(QPixmap::fromImage(titleIcon())));
-        item_->setToolTip(kTitle);
-      }
-      item_->setContextMenu(menu());
-    }
-    item_->show();
+void AppMain::placeStatus(bool reachable) {
+  if (reachable) {
     if (window_) window_->hide();
     return;
   }
-  if (item_) item_->hide();
   if (!window_) {
     window_ = new StatusWindow(targets());
     window_->showEntries(entries());
@@ -193,7 +149,7 @@ void AppMain::placeStatus(bool area) {
 }
 
 void AppMain::showYourself() {
-  if (!window_ || (area_ && area_->present())) return;
+  if (!window_ || (item_ && item_->reachable())) return;
   window_->show();
   window_->raise();
   window_->activateWindow();

@@ -11,10 +11,9 @@
 class ProgramWindow;
 class QAction;
 class QMenu;
-class QSystemTrayIcon;
 class Radio;
 class SingleInstance;
-class StatusArea;
+class StatusItem;
 class StatusWindow;
 class WakeWatch;
 class WidgetWindow;
@@ -50,8 +49,8 @@ private:
   QMenu* menu();
   void startLoginItem();
   void setUpItem();
-  // The status item where the desktop has a status area, else the window.
-  void placeStatus(bool area);
+  // The window shows while no status icon is really there.
+  void placeStatus(bool reachable);
   // A later start asked for us: the window comes to the front where there is one.
   void showYourself();
   void run(StatusEntry::Action action);
@@ -65,7 +64,7 @@ private:
   void support();
   void quit();
 
-  QSystemTrayIcon* item_ = nullptr;
+  StatusItem* item_ = nullptr;
   std::shared_ptr<Radio> radio_;
   ProgramWindow* programWindow_ = nullptr;
   QString code_ = QStringLiteral("------");
@@ -77,7 +76,6 @@ private:
   QMenu* menu_ = nullptr;
   bool menuOpen_ = false;
   bool rebuildPending_ = false;
-  StatusArea* area_ = nullptr;
   QPointer<StatusWindow> window_;
   SingleInstance* instance_ = nullptr;
   WakeWatch* wake_ = nullptr;

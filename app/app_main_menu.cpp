@@ -14,7 +14,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSystemTrayIcon>
+#include <QShortcut>
 #include <QUrl>
 
 #include <utility>
@@ -45,6 +45,11 @@ QMenu* AppMain::menu() {
       menuOpen_ = false;
       if (std::exchange(rebuildPending_, false)) makeMenu(menu_);
     });
+    // The entry's own key works only in windows: while the menu (or its
+    // submenu) is open, this one quits.
+    auto* quitKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), menu_);
+    quitKey->setContext(Qt::ApplicationShortcut);
+    connect(quitKey, &QShortcut::activated, this, &AppMain::quit);
     makeMenu(menu_);
   }
   return menu_;
@@ -101,7 +106,9 @@ void AppMain::support() {
   if (page.isValid()) QDesktopServices::openUrl(page);
 }
 
-void AppMain::quit() { QCoreApplication::quit(); }
+// At once, whatever windows are open: quit() would first ask every window to
+// close, and the settings windows only hide when asked.
+void AppMain::quit() { QCoreApplication::exit(0); }
 
 void AppMain::offerAccess() {
   if (Accessibility::system().trusted() || Accessibility::system().offer()) return;

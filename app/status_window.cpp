@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -19,13 +20,19 @@ StatusWindow::StatusWindow(StatusTargets targets, QWidget* parent)
     : QWidget(parent), targets_(std::move(targets)), column_(new QVBoxLayout(this)) {
   setWindowTitle(QStringLiteral("Zantovel"));
   column_->setSizeConstraint(QLayout::SetFixedSize);
+  // A button's own key goes whenever its text is set; this one stays.
+  auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+  connect(quit, &QShortcut::activated, targets_.receiver, [run = targets_.run] { run(StatusEntry::Action::quit); });
 }
 
 QWidget* StatusWindow::make(const StatusEntry& entry) {
   switch (entry.kind) {
     case Kind::label: {
+      // Read off to the phone (the code) and copied: plain text in the
+      // palette's own colour, where a menu would grey it out.
       auto* line = new QLabel(this);
       line->setTextFormat(Qt::PlainText);
+      line->setTextInteractionFlags(Qt::TextSelectableByMouse);
       return line;
     }
     case Kind::separator: {
@@ -44,13 +51,13 @@ QWidget* StatusWindow::make(const StatusEntry& entry) {
   }
   auto* button = new QPushButton(this);
   connect(button, &QPushButton::clicked, targets_.receiver, [run = targets_.run, a = entry.action] { run(a); });
-  if (entry.action == StatusEntry::Action::quit) button->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   return button;
 }
 
 void StatusWindow::change(QWidget* widget, const StatusEntry& entry) {
   if (auto* line = qobject_cast<QLabel*>(widget)) {
     if (line->text() != entry.text) line->setText(entry.text);
+    return;
   } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
     // A button's text marks mnemonics with "&", as a menu's does.
     const QString text = StatusEntries::menuText(entry.text);

@@ -10,8 +10,8 @@ class QVBoxLayout;
 
 // The status menu as a small window titled "Zantovel", for desktops without
 // a status area: the same entries in the same order, labels for the lines,
-// buttons for the actions, the language choice as the same submenu. Closing
-// it only hides it. Main thread only.
+// buttons for the actions, the language choice as the same submenu. Ctrl+Q
+// quits from it. Closing it only hides it. Main thread only.
 class StatusWindow final : public QWidget {
   Q_OBJECT
 

@@ -1,7 +1,8 @@
 # Where an installed Zantovel lies, relative to the install prefix
 # (GNUInstallDirs): the program in bin/, its modules in lib/zantovel/ (found
-# from the program by ZANTOVEL_MODULE_FOLDER), the status picture in
-# share/zantovel/, icons, desktop entry and AppStream metadata in share/.
+# from the program by ZANTOVEL_MODULE_FOLDER), the status picture and program
+# icon in share/icons/hicolor (found from the program as ../share/icons), the
+# desktop entry and AppStream metadata in share/.
 
 install(TARGETS zantovel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 get_property(zantovel_modules GLOBAL PROPERTY ZANTOVEL_MODULES)
@@ -10,7 +11,6 @@ install(TARGETS ${zantovel_modules}
   # Opened with dlopen, never run.
   PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
-install(FILES ${CMAKE_SOURCE_DIR}/resources/MenuIcon.png DESTINATION ${CMAKE_INSTALL_DATADIR}/zantovel)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 
 # The menu entry runs the program by its installed path, which is known only

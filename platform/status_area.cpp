@@ -26,6 +26,8 @@ QDBusMessage hostQuestion() {
   return call;
 }
 
+int ignoreError(Display*, XErrorEvent*) { return 0; }
+
 bool hostAnswer(const QDBusMessage& reply) {
   return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
          qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool();
@@ -33,7 +35,7 @@ bool hostAnswer(const QDBusMessage& reply) {
 
 }  // namespace
 
-StatusArea::StatusArea(std::function<void(bool)> onChange, QObject* parent)
+StatusArea::StatusArea(std::function<void()> onChange, QObject* parent)
     : QObject(parent), onChange_(std::move(onChange)) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (bus.isConnected()) {
@@ -60,18 +62,18 @@ void StatusArea::askWatcher() {
 }
 
 void StatusArea::setHost(bool host) {
-  const bool before = present();
+  const bool hostBefore = host_, trayBefore = tray_;
   host_ = host;
   // The tray was not looked for while a host was there.
   if (!host_) tray_ = trayOwned();
   pollWhileNeeded();
-  report(before);
+  report(hostBefore, trayBefore);
 }
 
 void StatusArea::lookForTray() {
-  const bool before = present();
+  const bool trayBefore = tray_;
   tray_ = trayOwned();
-  report(before);
+  report(host_, trayBefore);
 }
 
 // While a host is registered the area is there whatever the tray does, so
@@ -95,6 +97,25 @@ bool StatusArea::trayOwned() {
   return owned;
 }
 
-void StatusArea::report(bool before) {
-  if (present() != before && onChange_) onChange_(present());
+bool StatusArea::embedded(unsigned long window) {
+  bool inside = false;
+  XDisplay::with([&](Display* display) {
+    // The window may be gone by now; Xlib's own handler would end the process.
+    XSync(display, False);
+    const XErrorHandler before = XSetErrorHandler(ignoreError);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count)) {
+      if (children) XFree(children);
+      inside = parent != None && parent != root;
+    }
+    XSync(display, False);
+    XSetErrorHandler(before);
+  });
+  return inside;
+}
+
+void StatusArea::report(bool hostBefore, bool trayBefore) {
+  if ((host_ != hostBefore || tray_ != trayBefore) && onChange_) onChange_();
 }

@@ -14,10 +14,17 @@ class StatusArea final : public QObject {
   Q_OBJECT
 
 public:
-  // `onChange` runs whenever present() changes after construction.
-  explicit StatusArea(std::function<void(bool present)> onChange, QObject* parent = nullptr);
+  // `onChange` runs whenever host() or tray() changes after construction.
+  explicit StatusArea(std::function<void()> onChange, QObject* parent = nullptr);
 
   bool present() const { return host_ || tray_; }
+  // A panel hosts StatusNotifierItems.
+  bool host() const { return host_; }
+  // An XEmbed tray is there (looked for only while no host is).
+  bool tray() const { return tray_; }
+  // Whether a tray has taken the X window `window` in: a tray icon's window
+  // bypasses the window manager, so only a tray gives it another parent.
+  static bool embedded(unsigned long window);
 
 private slots:
   void hostChanged();
@@ -28,9 +35,9 @@ private:
   void lookForTray();
   void pollWhileNeeded();
   bool trayOwned();
-  void report(bool before);
+  void report(bool hostBefore, bool trayBefore);
 
-  std::function<void(bool)> onChange_;
+  std::function<void()> onChange_;
   bool host_ = false;
   bool tray_ = false;
   unsigned long trayAtom_ = 0;  // the X atom of the tray's selection, once asked

@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include <unistd.h>
 
@@ -808,6 +809,30 @@ TEST_F(BluetoothEndToEndWithoutPanel, AWindowShowsTheCodeUntilAStatusAreaAppears
   EXPECT_EQ(fake_->registrations(), 1);
 }
 
+// Closed by its title bar's button, the window only hides; a second start
+// brings it back.
+TEST_F(BluetoothEndToEndWithoutPanel, ASecondStartBringsBackTheClosedWindow) {
+  const long pid = long(app_.processId());
+  // A closed window may lose its X window too: only a mapped one counts.
+  const auto shown = [&]() -> std::optional<unsigned long> {
+    for (const XWindows::Window& w : XWindows::ofProcess(pid))
+      if (w.title == QLatin1String("Zantovel") && w.viewable) return w.id;
+    return std::nullopt;
+  };
+  ASSERT_TRUE(spinUntil([&] { return shown().has_value(); }, 60));
+  ASSERT_TRUE(XWindows::close(*shown()));
+  ASSERT_TRUE(spinUntil([&] { return !shown(); }, 60));
+  EXPECT_EQ(app_.state(), QProcess::Running);
+
+  QProcess second;
+  second.setProcessEnvironment(app_.processEnvironment());
+  startOffline(second, QStringLiteral(ZANTOVEL_BINARY));
+  ASSERT_TRUE(second.waitForFinished(30000));
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(second.readAllStandardOutput(), QByteArray("Zantovel is already running\n"));
+  EXPECT_TRUE(spinUntil([&] { return shown().has_value(); }, 60));
+}
+
 // The desktop's icon theme (a KDE session naming it in kdeglobals) is the one
 // the program's pictures are drawn from; the fallback theme has the same icon
 // in another colour.
@@ -854,7 +879,7 @@ TEST_F(BluetoothEndToEndInTheDesktopTheme, AProgramsPictureComesFromTheDesktopsI
     }
     return !picture.isEmpty();
   }, 60)) << [&] {  // what deliveries the phone got
-    std::string all;
+    std::string all = "state " + std::to_string(int(app_.state())) + " exit " + std::to_string(app_.exitCode()) + "\n";
     for (const QJsonObject& m : fake_->messages(p))
       if (m.value(QLatin1String("t")).toString() == QLatin1String("programs")) all += QJsonDocument(m).toJson().left(600).toStdString();
     return all;

@@ -3,11 +3,15 @@
 #include "tests/language/language_fixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <memory>
 #include <vector>
@@ -76,7 +80,10 @@ protected:
       QWidget* widget = window.widgetAt(i);
       if (auto* label = qobject_cast<QLabel*>(widget)) {
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
-        lines.push_back(line(label->text(), label->isEnabled()));
+        // A line the menu greys out is plain text to read and copy in the window.
+        EXPECT_TRUE(label->isEnabled()) << label->text().toStdString();
+        EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+        lines.push_back(line(label->text(), false));
       } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
         if (button->menu()) {
           lines.push_back({QStringLiteral("submenu"), unmarked(button->text()), button->isEnabled(), Action::none,
@@ -159,6 +166,47 @@ TEST_F(StatusEntriesTest, TheWindowAndTheMenuShowTheSame) {
     items = now;
     first = false;
   }
+}
+
+double luminance(QColor c) {
+  const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(QColor a, QColor b) {
+  const double x = luminance(a), y = luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The pairing code is read off the window to the phone: its text, as drawn,
+// stands out from the window's background as body text must, in a light and
+// in a dark palette.
+TEST_F(StatusEntriesTest, TheWindowsLinesReadWellInALightAndADarkPalette) {
+  const QPalette before = QApplication::palette();
+  const struct {
+    const char* name;
+    QPalette palette;
+  } palettes[] = {{"light", QPalette(QColor(0xef, 0xef, 0xef), QColor(0xef, 0xef, 0xef))},
+                  {"dark", QPalette(QColor(0x35, 0x35, 0x35), QColor(0x2a, 0x2a, 0x2a))}};
+  for (const auto& p : palettes) {
+    SCOPED_TRACE(p.name);
+    QApplication::setPalette(p.palette);
+    StatusWindow window(targets());
+    window.showEntries(StatusEntries::build({"123456", 0, "", true}));
+    window.show();
+    for (std::size_t index : {std::size_t(0), std::size_t(2)}) {
+      auto* label = qobject_cast<QLabel*>(window.widgetAt(index));
+      ASSERT_NE(label, nullptr);
+      const QColor background = label->palette().color(label->backgroundRole());
+      const QImage shot = label->grab().toImage();
+      double best = 1;
+      for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) best = std::max(best, contrast(shot.pixelColor(x, y), background));
+      EXPECT_GE(best, 4.5) << label->text().toStdString();
+      EXPECT_GE(contrast(label->palette().color(label->foregroundRole()), background), 4.5);
+    }
+  }
+  QApplication::setPalette(before);
 }
 
 TEST_F(StatusEntriesTest, AMenuOfOtherKindsIsNotChangedInPlace) {

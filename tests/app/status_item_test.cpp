@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSize>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -96,6 +97,24 @@ protected:
     return title;
   }
 
+  // The sizes of the item's pictures.
+  QList<QSize> pixmapSizes() {
+    const QDBusArgument pixmaps = qvariant_cast<QDBusArgument>(itemProperty(QStringLiteral("IconPixmap")));
+    QList<QSize> sizes;
+    pixmaps.beginArray();
+    while (!pixmaps.atEnd()) {
+      int width = 0, height = 0;
+      QByteArray pixels;
+      pixmaps.beginStructure();
+      pixmaps >> width >> height >> pixels;
+      pixmaps.endStructure();
+      EXPECT_EQ(pixels.size(), width * height * 4);
+      sizes.append(QSize(width, height));
+    }
+    pixmaps.endArray();
+    return sizes;
+  }
+
   Entry layout() { return menu_->layout(); }
   Entry layoutShowing(const QString& status) { return menu_->showing(status); }
   void click(int id) { menu_->click(id); }
@@ -150,9 +169,16 @@ TEST_F(StatusItem, ShowsTheMenuWithTheCodeAndQuitsFromIt) {
   QList<QStringList> keys;
   qvariant_cast<QDBusArgument>(shortcut) >> keys;
   EXPECT_EQ(keys, (QList<QStringList>{{"Control", "Q"}}));
-  // Our own picture, and the program's name nowhere in its place.
-  EXPECT_FALSE(itemProperty(QStringLiteral("IconPixmap")).isNull());
-  EXPECT_EQ(toolTipTitle(), QString());
+  // Our own picture drawn for every size a panel uses, by name from the
+  // tree beside the program, and the program's name as title and tip.
+  EXPECT_EQ(pixmapSizes(), (QList<QSize>{QSize(16, 16), QSize(22, 22), QSize(24, 24), QSize(32, 32)}));
+  EXPECT_EQ(itemProperty(QStringLiteral("IconName")).toString(), QStringLiteral("zantovel"));
+  const QString themes = itemProperty(QStringLiteral("IconThemePath")).toString();
+  EXPECT_TRUE(QFile::exists(themes + QStringLiteral("/hicolor/22x22/apps/zantovel.png"))) << themes.toStdString();
+  EXPECT_EQ(itemProperty(QStringLiteral("Title")).toString(), QStringLiteral("Zantovel"));
+  EXPECT_EQ(toolTipTitle(), QStringLiteral("Zantovel"));
+  // A left click opens the menu.
+  EXPECT_EQ(itemProperty(QStringLiteral("ItemIsMenu")), QVariant(true));
 
   ASSERT_TRUE(clickUntil({"Beenden"}, [&] { return app_.state() == QProcess::NotRunning; }));
   EXPECT_EQ(app_.exitStatus(), QProcess::NormalExit);
@@ -222,7 +248,8 @@ TEST_F(StatusItem, WithoutItsPictureTheItemShowsTheName) {
   launch(copy);
   layoutShowing(QStringLiteral("Bluetooth wird gestartet"));
   EXPECT_EQ(toolTipTitle(), QStringLiteral("Zantovel"));
-  EXPECT_FALSE(itemProperty(QStringLiteral("IconPixmap")).isNull());
+  EXPECT_EQ(pixmapSizes(), QList<QSize>{QSize(72, 18)});
+  EXPECT_EQ(itemProperty(QStringLiteral("IconName")).toString(), QString());
 }
 
 }  // namespace

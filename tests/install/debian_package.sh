@@ -89,7 +89,10 @@ tag() { sed -n "s:.*<$1[^>]*>\\([^<]*\\)</$1>.*:\\1:p" "${metainfo[0]}"; }
 for module in libzantovel_web_socket.so libzantovel_svg.so; do
   [[ -f $root/usr/lib/zantovel/$module ]] || fail "no module $module"
 done
-[[ -f $root/usr/share/zantovel/MenuIcon.png ]] || fail "no status picture"
+for size in 16 22 24 32; do
+  # Where the status item looks from bin/.
+  [[ -f $root/usr/share/icons/hicolor/${size}x$size/apps/zantovel.png ]] || fail "no status picture at $size px"
+done
 if strings "$root/usr/bin/zantovel" | grep -F "$build"; then
   fail "the program names its build folder"
 fi

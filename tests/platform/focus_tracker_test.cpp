@@ -1,15 +1,20 @@
 // The focus tracker on a real accessibility bus: it follows the focus between
 // two windows of this program through the applications' focus events, and
 // writing falls back to searching the active window when the object it knows
-// no longer answers as focused.
+// no longer answers as focused, and an element of another process is not
+// taken while the X focus is on a window of this one.
 #include "platform/accessibility.h"
 #include "platform/at_spi.h"
 #include "platform/focus_tracker.h"
+#include "platform/x_focus.h"
 #include "tests/fakes/test_bus.h"
 #include "tests/support/private_display.h"
 #include "tests/support/spin.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QProcess>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -134,6 +139,36 @@ TEST_F(FocusTrackerTest, AnObjectThatLostTheFocusIsForgotten) {
   EXPECT_TRUE(Accessibility::replaceFocusedText(QStringLiteral("?"), true));
   EXPECT_TRUE(spinUntil([&] { return right_.edit->text() == QStringLiteral("rechts?"); }))
       << right_.edit->text().toStdString();
+}
+
+// Some programs say their element holds the focus while their window is not
+// the active one: the X focus decides, by the process owning its window.
+TEST_F(FocusTrackerTest, AnElementOfAnotherProcessIsNotTakenWhileTheXFocusIsHere) {
+  const QDBusMessage address = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+      QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
+      QStringLiteral("GetAddress")));
+  ASSERT_EQ(address.type(), QDBusMessage::ReplyMessage);
+  QProcess other;
+  other.start(QStringLiteral("/usr/bin/python3"),
+              {QStringLiteral(ZANTOVEL_FOCUSED_ELSEWHERE), address.arguments().value(0).toString()});
+  ASSERT_TRUE(other.waitForStarted(10000));
+  ASSERT_TRUE(spinUntil([&] { return other.canReadLine(); }, 30)) << other.readAllStandardError().toStdString();
+  const QStringList said = QString::fromUtf8(other.readLine()).trimmed().split(QLatin1Char(' '));
+  ASSERT_EQ(said.size(), 2);
+  const AtSpi::Object elsewhere{said[0], said[1]};
+
+  ASSERT_TRUE(left_.focus());
+  ASSERT_EQ(XFocus::processId(), long(QCoreApplication::applicationPid()));
+  FocusTracker::shared().focusChanged(elsewhere, true);
+  // Asked without the X focus, it is the focused element.
+  const std::optional<FocusTracker::Focus> unchecked = FocusTracker::shared().focused(false);
+  ASSERT_TRUE(unchecked);
+  EXPECT_EQ(unchecked->object, elsewhere);
+  EXPECT_TRUE(unchecked->editable);
+  EXPECT_FALSE(FocusTracker::shared().focused(true));
+  EXPECT_FALSE(FocusTracker::shared().known());
+  other.kill();
+  other.waitForFinished(10000);
 }
 
 }  // namespace

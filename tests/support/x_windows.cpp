@@ -71,3 +71,59 @@ bool XWindows::close(unsigned long id) {
   XFlush(x.display);
   return sent;
 }
+
+std::vector<XWindows::Menu> XWindows::openMenus() {
+  std::vector<Menu> found;
+  Connection x;
+  if (!x.display) return found;
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(x.display, DefaultRootWindow(x.display), &root, &parent, &children, &count)) return found;
+  const Atom typeAtom = XInternAtom(x.display, "_NET_WM_WINDOW_TYPE", False);
+  const Atom pidAtom = XInternAtom(x.display, "_NET_WM_PID", False);
+  const Atom menus[] = {XInternAtom(x.display, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False),
+                        XInternAtom(x.display, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", False),
+                        XInternAtom(x.display, "_NET_WM_WINDOW_TYPE_MENU", False)};
+  const Atom normal = XInternAtom(x.display, "_NET_WM_WINDOW_TYPE_NORMAL", False);
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(x.display, children[i], &attributes) || attributes.map_state != IsViewable ||
+        !attributes.override_redirect)
+      continue;
+    const QByteArray types = property(x.display, children[i], typeAtom, XA_ATOM);
+    const auto* list = reinterpret_cast<const long*>(types.constData());
+    bool menu = false;
+    for (qsizetype t = 0; t < types.size() / qsizetype(sizeof(long)); ++t)
+      for (Atom kind : menus) menu = menu || Atom(list[t]) == kind;
+    // Qt marks its popup menus as normal windows: one that bypasses the
+    // window manager and is larger than a tooltip's line is taken as one.
+    const bool popup = types.isEmpty() || Atom(list[0]) == normal;
+    if (!menu && !(popup && attributes.width >= 60 && attributes.height >= 60)) continue;
+    const QByteArray owner = property(x.display, children[i], pidAtom, XA_CARDINAL);
+    const long pid = owner.size() >= int(sizeof(long)) ? *reinterpret_cast<const long*>(owner.constData()) : 0;
+    found.push_back({children[i], pid, QRect(attributes.x, attributes.y, attributes.width, attributes.height)});
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+QImage XWindows::grab(const QRect& area) {
+  Connection x;
+  if (!x.display) return {};
+  XImage* shot = XGetImage(x.display, DefaultRootWindow(x.display), area.x(), area.y(), unsigned(area.width()),
+                           unsigned(area.height()), AllPlanes, ZPixmap);
+  if (!shot) return {};
+  QImage image(area.size(), QImage::Format_RGB32);
+  for (int y = 0; y < area.height(); ++y)
+    for (int x2 = 0; x2 < area.width(); ++x2) image.setPixel(x2, y, QRgb(XGetPixel(shot, x2, y) | 0xff000000u));
+  XDestroyImage(shot);
+  return image;
+}
+
+bool XWindows::focus(unsigned long id) {
+  Connection x;
+  if (!x.display) return false;
+  XSetInputFocus(x.display, id, RevertToPointerRoot, CurrentTime);
+  XSync(x.display, False);
+  return true;
+}

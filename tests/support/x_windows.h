@@ -1,13 +1,15 @@
 #pragma once
 
+#include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
 #include <vector>
 
 // The top-level windows of the X server in DISPLAY as a window manager sees
-// them, for tests of the real program: which a process has mapped, and the
-// close request a title bar's button sends.
+// them, for tests of the real program: which a process has mapped, the
+// close request a title bar's button sends, the open menus, the pixels.
 namespace XWindows {
 
 struct Window {
@@ -21,5 +23,19 @@ struct Window {
 std::vector<Window> ofProcess(long pid);
 // Sends WM_DELETE_WINDOW, as the close button of a title bar does.
 bool close(unsigned long id);
+
+// Gives `id` the keyboard focus, as a click on it would with a window manager.
+bool focus(unsigned long id);
+
+// The mapped top-level windows that bypass the window manager as an open
+// menu does, with the process that made each (0 when unsaid).
+struct Menu {
+  unsigned long id = 0;
+  long pid = 0;
+  QRect geometry;
+};
+std::vector<Menu> openMenus();
+// What the screen shows in `area`, as a panel's user sees it.
+QImage grab(const QRect& area);
 
 }  // namespace XWindows

@@ -194,23 +194,27 @@ TEST_F(ProgramWindowTest, ReturnAndCloseHideTheSameWindow) {
   EXPECT_FALSE(root->isVisible());
 }
 
-TEST_F(ProgramWindowTest, RightToLeftForArabicAndBack) {
+// Both right-to-left languages of the table, Arabic and Urdu.
+TEST_F(ProgramWindowTest, RightToLeftForArabicAndUrduAndBack) {
   window->show();
   AssignRoot* root = window->window();
   const auto okOnTheRight = [&] { return window->okButton()->geometry().center().x() > root->width() / 2; };
   EXPECT_TRUE(okOnTheRight());
-  Tongue::setCode(QStringLiteral("ar"));
-  window->applyLanguage();
-  EXPECT_EQ(root->layoutDirection(), Qt::RightToLeft);
-  EXPECT_EQ(window->macroBar()->layoutDirection(), Qt::LeftToRight);
-  EXPECT_EQ(window->board()->layoutDirection(), Qt::LeftToRight);
-  EXPECT_FALSE(okOnTheRight());
-  EXPECT_NE(window->okButton()->text(), "OK");
-  Tongue::setCode(QStringLiteral("en"));
-  window->applyLanguage();
-  EXPECT_EQ(root->layoutDirection(), Qt::LeftToRight);
-  EXPECT_TRUE(okOnTheRight());
-  EXPECT_EQ(root->windowTitle(), "Assign programs");
+  for (const char* language : {"ar", "ur"}) {
+    SCOPED_TRACE(language);
+    Tongue::setCode(QString::fromLatin1(language));
+    window->applyLanguage();
+    EXPECT_EQ(root->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(window->macroBar()->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(window->board()->layoutDirection(), Qt::LeftToRight);
+    EXPECT_FALSE(okOnTheRight());
+    EXPECT_NE(window->okButton()->text(), "OK");
+    Tongue::setCode(QStringLiteral("en"));
+    window->applyLanguage();
+    EXPECT_EQ(root->layoutDirection(), Qt::LeftToRight);
+    EXPECT_TRUE(okOnTheRight());
+    EXPECT_EQ(root->windowTitle(), "Assign programs");
+  }
 }
 
 TEST_F(ProgramWindowTest, HoverTintAndPaletteSwitchShowInThePixels) {

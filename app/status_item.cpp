@@ -1,0 +1,99 @@
+#include "app/status_item.h"
+
+#include "app/status_picture.h"
+#include "platform/status_area.h"
+#include "platform/status_notifier_item.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace {
+
+const QString kTitle = QStringLiteral("Zantovel");
+// How often the tray icon is looked at: often until the tray takes it, then
+// seldom, to notice a tray that went.
+constexpr int kWaitingMs = 250;
+constexpr int kEmbeddedMs = 2000;
+
+StatusNotifierItem::Look look() {
+  StatusNotifierItem::Look look{kTitle, QString(), QString(), StatusPicture::drawn()};
+  if (look.pixmaps.isEmpty()) {
+    look.pixmaps = {StatusPicture::title()};
+  } else {
+    look.iconName = StatusPicture::name();
+    look.iconThemePath = StatusPicture::themeFolder();
+  }
+  return look;
+}
+
+// Qt's tray icon draws itself in a widget of its own that the tray takes in.
+QWidget* trayWidget() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->objectName() == QLatin1String("QSystemTrayIconSys") && widget->isVisible()) return widget;
+  return nullptr;
+}
+
+}  // namespace
+
+StatusItem::StatusItem(QMenu* menu, std::function<void(bool)> onReachable, QObject* parent)
+    : QObject(parent), menu_(menu), onReachable_(std::move(onReachable)) {
+  notifier_ = new StatusNotifierItem(menu_, look(), [this](QPoint at) { popUp(at); }, this);
+  notifier_->onListed = [this](bool) { report(); };
+  connect(&trayCheck_, &QTimer::timeout, this, &StatusItem::checkTray);
+  area_ = new StatusArea([this] { place(); }, this);
+  place();
+}
+
+void StatusItem::place() {
+  if (area_->host()) {
+    if (tray_) tray_->hide();
+    trayCheck_.stop();
+    embedded_ = false;
+    notifier_->show();
+  } else if (area_->tray()) {
+    notifier_->hide();
+    showTray();
+  } else {
+    notifier_->hide();
+    if (tray_) tray_->hide();
+    trayCheck_.stop();
+    embedded_ = false;
+  }
+  report();
+}
+
+void StatusItem::showTray() {
+  if (!tray_) {
+    tray_ = new QSystemTrayIcon(this);
+    const QIcon icon = StatusPicture::icon();
+    tray_->setIcon(icon.isNull() ? QIcon(QPixmap::fromImage(StatusPicture::title())) : icon);
+    tray_->setToolTip(kTitle);
+    tray_->setContextMenu(menu_);
+    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+      if (reason == QSystemTrayIcon::Trigger) popUp(QCursor::pos());
+    });
+  }
+  tray_->show();
+  checkTray();
+}
+
+void StatusItem::checkTray() {
+  const QWidget* widget = trayWidget();
+  embedded_ = widget && StatusArea::embedded(widget->winId());
+  trayCheck_.start(embedded_ ? kEmbeddedMs : kWaitingMs);
+  report();
+}
+
+void StatusItem::popUp(QPoint at) {
+  // Some hosts give no place; the pointer is where the click was.
+  menu_->popup(at.isNull() ? QCursor::pos() : at);
+}
+
+void StatusItem::report() {
+  const bool reachable = area_->host() ? notifier_->listed() : area_->tray() && embedded_;
+  if (reachable == reachable_) return;
+  reachable_ = reachable;
+  if (onReachable_) onReachable_(reachable);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QTimer>
+
+#include <functional>
+
+class QMenu;
+class QSystemTrayIcon;
+class StatusArea;
+class StatusNotifierItem;
+
+// The program's icon in the desktop's status area, of the kind the desktop
+// has now: our own StatusNotifierItem while a panel hosts those, else Qt's
+// tray icon in an XEmbed tray, else none. Qt's tray icon is made only when an
+// XEmbed tray is wanted, so Qt picks that kind for it. Reachable means an
+// icon is really there: the item listed by the watcher, or the tray icon
+// taken into the tray. A click on either opens `menu`. Main thread only.
+class StatusItem final : public QObject {
+  Q_OBJECT
+
+public:
+  // `onReachable` runs whenever reachable() changes.
+  StatusItem(QMenu* menu, std::function<void(bool)> onReachable, QObject* parent = nullptr);
+
+  bool reachable() const { return reachable_; }
+
+private:
+  void place();
+  void showTray();
+  void checkTray();
+  void popUp(QPoint at);
+  void report();
+
+  QMenu* menu_;
+  std::function<void(bool)> onReachable_;
+  StatusArea* area_ = nullptr;
+  StatusNotifierItem* notifier_ = nullptr;
+  QSystemTrayIcon* tray_ = nullptr;
+  QTimer trayCheck_;
+  bool embedded_ = false;
+  bool reachable_ = false;
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusVirtualObject>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+class QAction;
+class QMenu;
+
+// A menu of ours as a panel draws it: the com.canonical.dbusmenu interface
+// over `menu` and its submenus. Every entry keeps its id while it lives, so a
+// panel that holds the menu open sees changes on the entries it read; the
+// panel hears of each change once the current turn of the event loop ends.
+// A click reaches the entry on the next turn, after the panel has its
+// answer. Main thread only.
+class DBusMenu final : public QDBusVirtualObject {
+  Q_OBJECT
+
+public:
+  explicit DBusMenu(QMenu* menu, QObject* parent = nullptr);
+  ~DBusMenu() override;
+
+  // Serves the menu at `path` on `bus` until withdraw(); false when the path is taken.
+  bool publish(const QDBusConnection& bus, const QString& path);
+  void withdraw();
+
+  QString introspect(const QString& path) const override;
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+
+  // A menu title in the panels' convention: "_" marks the mnemonic, "__" is
+  // a plain "_", where Qt marks with "&" and "&&".
+  static QString label(const QString& text);
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  int idOf(QAction* action);
+  QAction* actionOf(int id) const;
+  QMenu* menuOf(int id) const;
+  QList<QAction*> entriesOf(QMenu* menu);
+  QVariantMap propertiesOf(int id);
+  QVariant layout(int id, int depth);
+  QVariant groupProperties(const QList<int>& ids);
+  void event(int id, const QString& kind);
+  bool aboutToShow(int id);
+  void changed(QAction* action);
+  void flush();
+  QDBusMessage answer(const QDBusMessage& call);
+
+  QPointer<QMenu> menu_;
+  QDBusConnection bus_;
+  QString path_;
+  uint revision_ = 1;
+  int next_ = 1;
+  QHash<QAction*, int> ids_;
+  QHash<int, QPointer<QAction>> actions_;
+  QSet<QMenu*> watched_;
+  bool layoutChanged_ = false;
+  QSet<int> itemsChanged_;
+  QTimer flush_;
+};

@@ -1,0 +1,436 @@
+// The real program in real panels on an X server of this test's own: Xfce's
+// and LXQt's panels host StatusNotifierItems, trayer is an XEmbed tray. What
+// is checked is what a user meets: the icon on the screen, the menu a left
+// click on it opens, Ctrl+Q, Beenden with both settings windows open, and the
+// program staying reachable when one kind of status area gives way to the
+// other.
+#include "platform/at_spi.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "tests/app/status_menu.h"
+#include "tests/fakes/accessibility_bus_name.h"
+#include "tests/support/offline.h"
+#include "tests/support/private_display.h"
+#include "tests/support/spin.h"
+#include "tests/support/x_windows.h"
+#include "typing/key_table.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace {
+
+// The panels and the tray take the screen's top edge and its tray selection.
+PrivateDisplay display;
+
+const QRgb kBlue = qRgb(0x28, 0x78, 0xdc);
+const QRect kTopEdge(0, 0, 1280, 48);
+
+enum class Panel { xfce, lxqt, trayer };
+
+const char* nameOf(Panel panel) {
+  switch (panel) {
+    case Panel::xfce: return "xfce4-panel";
+    case Panel::lxqt: return "lxqt-panel";
+    case Panel::trayer: return "trayer";
+  }
+  return "";
+}
+
+QStringList argumentsOf(Panel panel) {
+  switch (panel) {
+    case Panel::xfce: return {QStringLiteral("--disable-wm-check")};
+    case Panel::lxqt: return {};
+    case Panel::trayer:
+      return {"--edge", "top", "--align", "left", "--widthtype", "request", "--height", "24",
+              "--transparent", "true", "--alpha", "0", "--tint", "0xf0f0f0"};
+  }
+  return {};
+}
+
+// One panel along the top edge holding only its status area, light grey.
+const char kXfceConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="26"/>
+      <property name="icon-size" type="uint" value="22"/>
+      <property name="plugin-ids" type="array"><value type="int" value="1"/></property>
+      <property name="background-style" type="uint" value="1"/>
+      <property name="background-rgba" type="array">
+        <value type="double" value="0.95"/><value type="double" value="0.95"/>
+        <value type="double" value="0.95"/><value type="double" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+)";
+
+const char kLxqtConfig[] = R"([General]
+__userfile__=true
+panels=panel1
+
+[panel1]
+plugins=statusnotifier
+position=Top
+panelSize=28
+iconSize=22
+
+[statusnotifier]
+type=statusnotifier
+)";
+
+const QByteArray kPrograms = R"({"enabled":[]})";
+const QByteArray kWidgets = "clock 0 0 2 2 1\nstat 2 0 2 2 1\n";
+
+class StatusPanels : public testing::Test {
+protected:
+  void SetUp() override {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs the test desktop";
+    if (!offlineAvailable()) GTEST_SKIP() << "needs a network namespace of its own";
+    for (Panel panel : {Panel::xfce, Panel::lxqt, Panel::trayer})
+      if (QStandardPaths::findExecutable(QString::fromLatin1(nameOf(panel))).isEmpty())
+        GTEST_SKIP() << "needs " << nameOf(panel) << " (scripts/install-deps)";
+    write(QStringLiteral("config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"), kXfceConfig);
+    write(QStringLiteral("config/lxqt/panel.conf"), kLxqtConfig);
+    write(QStringLiteral("data/Zantovel/language.txt"), "de");
+    write(QStringLiteral("data/Zantovel/programs.json"), kPrograms);
+    write(QStringLiteral("data/Zantovel/widgets.txt"), kWidgets);
+
+    env_ = QProcessEnvironment::systemEnvironment();
+    env_.insert(QStringLiteral("HOME"), home_.path());
+    env_.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.path() + QStringLiteral("/config"));
+    env_.insert(QStringLiteral("XDG_DATA_HOME"), home_.path() + QStringLiteral("/data"));
+    env_.insert(QStringLiteral("XDG_CACHE_HOME"), home_.path() + QStringLiteral("/cache"));
+    env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env_.remove(QStringLiteral("SESSION_MANAGER"));
+    // The panels' own services (Xfce's settings store) start on this bus with its environment.
+    bus_.setProcessEnvironment(env_);
+    bus_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+    ASSERT_TRUE(bus_.waitForStarted(10000));
+    ASSERT_TRUE(spinUntil([&] { return bus_.canReadLine(); }, 30));
+    const QString address = QString::fromUtf8(bus_.readLine()).trimmed();
+    env_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    connection_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("panels")));
+    ASSERT_TRUE(connection_->isConnected());
+    accessible_ = accessibilityBus_.publish(*connection_);
+  }
+
+  void TearDown() override {
+    if (HasFailure() && app_.state() != QProcess::NotRunning) std::cerr << app_.readAllStandardError().toStdString();
+    if (app_.state() != QProcess::NotRunning) {
+      app_.kill();
+      app_.waitForFinished(10000);
+    }
+    for (auto& [panel, process] : panels_) stop(panel);
+    connection_.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("panels"));
+    if (bus_.state() != QProcess::NotRunning) {
+      bus_.kill();
+      bus_.waitForFinished(10000);
+    }
+  }
+
+  void write(const QString& name, const QByteArray& bytes) {
+    const QString path = home_.path() + QLatin1Char('/') + name;
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+
+  QByteArray data(const QString& name) const {
+    QFile file(home_.path() + QStringLiteral("/data/Zantovel/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+  void start(Panel panel) {
+    auto& process = panels_[panel];
+    process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(env_);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->start(QString::fromLatin1(nameOf(panel)), argumentsOf(panel));
+    ASSERT_TRUE(process->waitForStarted(10000)) << nameOf(panel);
+  }
+
+  void stop(Panel panel) {
+    const auto found = panels_.find(panel);
+    if (found == panels_.end() || !found->second || found->second->state() == QProcess::NotRunning) return;
+    found->second->terminate();
+    if (!found->second->waitForFinished(10000)) {
+      found->second->kill();
+      found->second->waitForFinished(10000);
+    }
+  }
+
+  void launch() {
+    app_.setProcessEnvironment(env_);
+    startOffline(app_, QStringLiteral(ZANTOVEL_BINARY));
+    ASSERT_TRUE(app_.waitForStarted(10000));
+  }
+
+  // Where the program's picture shows along the top edge: the middle of its
+  // blue pixels.
+  std::optional<QPoint> icon() const {
+    const QImage screen = XWindows::grab(kTopEdge);
+    QRect blue;
+    int count = 0;
+    for (int y = 0; y < screen.height(); ++y)
+      for (int x = 0; x < screen.width(); ++x)
+        if (screen.pixel(x, y) == kBlue) {
+          blue |= QRect(x, y, 1, 1);
+          ++count;
+        }
+    if (count < 20) return std::nullopt;
+    return blue.center() + kTopEdge.topLeft();
+  }
+
+  bool windowShowing() const {
+    for (const XWindows::Window& w : XWindows::ofProcess(long(app_.processId())))
+      if (w.title == QLatin1String("Zantovel") && w.viewable) return true;
+    return false;
+  }
+
+  // The icon shows and the window has given way to it.
+  bool reachableByIcon() const {
+    return spinUntil([&] { return icon() && !windowShowing(); }, 60);
+  }
+
+  bool reachableByWindow() const {
+    return spinUntil([&] { return windowShowing(); }, 60);
+  }
+
+  // A menu that the program opened itself (`ours`), or that another opened.
+  std::optional<XWindows::Menu> openMenu(bool ours) const {
+    std::optional<XWindows::Menu> menu;
+    spinUntil([&] {
+      for (const XWindows::Menu& m : XWindows::openMenus())
+        if ((m.pid == app_.processId()) == ours) menu = m;
+      return menu.has_value();
+    }, 30);
+    return menu;
+  }
+
+  static void click(QPoint at, Mouse::Button button = Mouse::Button::left) {
+    Mouse::system().warp(at);
+    // The pointer's arrival reaches the panel before the press does.
+    spinUntil([] { return false; }, 0.3);
+    Mouse::system().button(button, true);
+    Mouse::system().button(button, false);
+  }
+
+  static void pressCtrlQ() { ASSERT_TRUE(Keyboard::system().tap(*KeyTable::code(QStringLiteral("q")), Keyboard::command)); }
+
+  bool endsWell() {
+    if (!spinUntil([&] { return app_.state() == QProcess::NotRunning; }, 30)) return false;
+    return app_.exitStatus() == QProcess::NormalExit && app_.exitCode() == 0;
+  }
+
+  // The program's push button `name` on the accessibility bus.
+  std::optional<AtSpi::Object> button(const QString& name) const {
+    for (const AtSpi::Object& application : AtSpi::children(AtSpi::desktop())) {
+      if (AtSpi::processOf(application.service) != app_.processId()) continue;
+      std::vector<AtSpi::Object> todo = AtSpi::children(application);
+      while (!todo.empty()) {
+        const AtSpi::Object object = todo.back();
+        todo.pop_back();
+        const QVariant label = AtSpi::property(object, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Name"))
+                                   .value_or(QVariant());
+        if (label.toString() == name && AtSpi::hasState(object, AtSpi::showing)) return object;
+        for (const AtSpi::Object& child : AtSpi::children(object)) todo.push_back(child);
+      }
+    }
+    return std::nullopt;
+  }
+
+  bool press(const QString& name) const {
+    std::optional<AtSpi::Object> found;
+    if (!spinUntil([&] { return (found = button(name)).has_value(); }, 30)) return false;
+    return AtSpi::call(*found, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"), {0}).has_value();
+  }
+
+  // The program's item as the watcher of the running panel lists it.
+  std::unique_ptr<StatusMenu> itemMenu() {
+    QStringList items;
+    spinUntil([&] {
+      QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                                         QStringLiteral("/StatusNotifierWatcher"),
+                                                         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+      call << QStringLiteral("org.kde.StatusNotifierWatcher") << QStringLiteral("RegisteredStatusNotifierItems");
+      const QDBusMessage reply = connection_->call(call);
+      if (reply.type() == QDBusMessage::ReplyMessage)
+        items = qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant().toStringList();
+      return !items.isEmpty();
+    }, 60);
+    return items.isEmpty() ? nullptr : std::make_unique<StatusMenu>(*connection_, items.constFirst());
+  }
+
+  // Both settings windows of the program show.
+  bool settingsWindowsShowing() const {
+    return spinUntil([&] {
+      int shown = 0;
+      for (const XWindows::Window& w : XWindows::ofProcess(long(app_.processId())))
+        if (w.viewable && w.title != QLatin1String("Zantovel") && w.size.width() > 200) ++shown;
+      return shown >= 2;
+    }, 60);
+  }
+
+  QTemporaryDir home_;
+  QProcessEnvironment env_;
+  QProcess bus_, app_;
+  std::unique_ptr<QDBusConnection> connection_;
+  AccessibilityBusName accessibilityBus_;
+  bool accessible_ = false;
+  std::map<Panel, std::unique_ptr<QProcess>> panels_;
+};
+
+// Xfce's panel draws the menu itself on a left click (the item says it is a
+// menu; its status area runs in a process of the panel's); Beenden there
+// ends the program.
+TEST_F(StatusPanels, InXfcesPanelALeftClickOpensTheMenuAndBeendenQuits) {
+  start(Panel::xfce);
+  launch();
+  ASSERT_TRUE(reachableByIcon());
+  click(*icon());
+  const std::optional<XWindows::Menu> menu = openMenu(false);
+  ASSERT_TRUE(menu);
+  // Beenden is its last entry.
+  click(QPoint(menu->geometry.center().x(), menu->geometry.bottom() - 12));
+  EXPECT_TRUE(endsWell());
+}
+
+// LXQt's panel asks the item to act on a left click: the program opens its
+// own menu there, and Ctrl+Q in it quits.
+TEST_F(StatusPanels, InLxqtsPanelALeftClickOpensTheMenuAndCtrlQQuits) {
+  start(Panel::lxqt);
+  launch();
+  ASSERT_TRUE(reachableByIcon());
+  click(*icon());
+  ASSERT_TRUE(openMenu(true));
+  pressCtrlQ();
+  EXPECT_TRUE(endsWell());
+}
+
+TEST_F(StatusPanels, InAnXEmbedTrayALeftClickOpensTheMenuAndCtrlQQuits) {
+  start(Panel::trayer);
+  launch();
+  ASSERT_TRUE(reachableByIcon());
+  click(*icon());
+  ASSERT_TRUE(openMenu(true));
+  pressCtrlQ();
+  EXPECT_TRUE(endsWell());
+}
+
+// Ctrl+Q quits from the submenu too, and from the right click's menu.
+TEST_F(StatusPanels, InAnXEmbedTrayCtrlQQuitsFromTheRightClicksMenu) {
+  start(Panel::trayer);
+  launch();
+  ASSERT_TRUE(reachableByIcon());
+  click(*icon(), Mouse::Button::right);
+  ASSERT_TRUE(openMenu(true));
+  pressCtrlQ();
+  EXPECT_TRUE(endsWell());
+}
+
+// Whichever kind of status area comes, in either order, the program shows
+// its icon there, and its window while there is none.
+TEST_F(StatusPanels, ItStaysReachableWhenTheKindOfStatusAreaChanges) {
+  const struct {
+    const char* name;
+    std::vector<Panel> areas;
+  } orders[] = {{"StatusNotifierItem first", {Panel::xfce, Panel::trayer, Panel::lxqt}},
+                {"XEmbed first", {Panel::trayer, Panel::xfce, Panel::trayer}}};
+  for (const auto& order : orders) {
+    SCOPED_TRACE(order.name);
+    launch();
+    ASSERT_TRUE(reachableByWindow());
+    for (Panel panel : order.areas) {
+      SCOPED_TRACE(nameOf(panel));
+      start(panel);
+      EXPECT_TRUE(reachableByIcon());
+      stop(panel);
+      EXPECT_TRUE(reachableByWindow());
+    }
+    app_.kill();
+    app_.waitForFinished(10000);
+  }
+}
+
+// Beenden ends the program whatever it shows, after no more than the saving
+// it always does: the two settings windows open, from the panel's menu and
+// from the program's window.
+TEST_F(StatusPanels, BeendenWithBothSettingsWindowsOpenEndsTheProgram) {
+  if (!accessible_) GTEST_SKIP() << "needs the desktop's accessibility bus";
+  for (const bool fromMenu : {true, false}) {
+    SCOPED_TRACE(fromMenu ? "from the menu" : "from the window");
+    if (fromMenu) start(Panel::xfce);
+    launch();
+    std::pair<QByteArray, QByteArray> before;
+    if (fromMenu) {
+      ASSERT_TRUE(reachableByIcon());
+      const std::unique_ptr<StatusMenu> menu = itemMenu();
+      ASSERT_TRUE(menu);
+      const StatusMenu::Entry entries = menu->showing(QStringLiteral("Bluetooth wird gestartet"));
+      for (const char* entry : {"Programme zuordnen", "Widgets"}) {
+        ASSERT_NE(entries.find(QLatin1String(entry)), nullptr);
+        menu->click(entries.find(QLatin1String(entry))->id);
+      }
+      ASSERT_TRUE(settingsWindowsShowing());
+      before = {data(QStringLiteral("programs.json")), data(QStringLiteral("widgets.txt"))};
+      menu->click(entries.find(QStringLiteral("Beenden"))->id);
+    } else {
+      ASSERT_TRUE(reachableByWindow());
+      ASSERT_TRUE(press(QStringLiteral("Programme zuordnen")));
+      ASSERT_TRUE(press(QStringLiteral("Widgets")));
+      ASSERT_TRUE(settingsWindowsShowing());
+      before = {data(QStringLiteral("programs.json")), data(QStringLiteral("widgets.txt"))};
+      ASSERT_TRUE(press(QStringLiteral("Beenden")));
+    }
+    EXPECT_TRUE(endsWell());
+    // As the program kept them: the board it was given, the programs' file in its own form.
+    EXPECT_EQ(data(QStringLiteral("programs.json")), before.first);
+    EXPECT_EQ(data(QStringLiteral("widgets.txt")), before.second);
+    EXPECT_TRUE(QJsonDocument::fromJson(before.first).isObject());
+    EXPECT_EQ(before.second.trimmed(), kWidgets.trimmed());
+    stop(Panel::xfce);
+  }
+}
+
+// Ctrl+Q pressed in the program's window quits.
+TEST_F(StatusPanels, CtrlQInTheWindowQuits) {
+  launch();
+  ASSERT_TRUE(reachableByWindow());
+  std::optional<XWindows::Window> window;
+  for (const XWindows::Window& w : XWindows::ofProcess(long(app_.processId())))
+    if (w.title == QLatin1String("Zantovel") && w.viewable) window = w;
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(XWindows::focus(window->id));
+  spinUntil([] { return false; }, 0.3);
+  pressCtrlQ();
+  EXPECT_TRUE(endsWell());
+}
+
+}  // namespace
