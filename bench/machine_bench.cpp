@@ -8,7 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <ctime>
+#include <thread>
 #include <optional>
 
 #include <sys/resource.h>
@@ -75,6 +77,35 @@ void machineSamplingPass(benchmark::State& state) {
   state.counters["stats_bytes"] = double(bytes);
 }
 BENCHMARK(machineSamplingPass)->Unit(benchmark::kMillisecond);
+
+// The same pass as the running program makes it: once after two seconds
+// asleep, when the caches hold the program's data no more. The hot loop above
+// hides most of that cost. Reports the pass's own processor time.
+void machineSamplingPassCold(benchmark::State& state) {
+  Machine::Places places;
+  places.ping = QStringLiteral("/nonexistent/ping");
+  places.nvidiaSmi = {};
+  Machine machine(places);
+  machine.sample();
+  machine.sensors();
+  machine.processes();
+  double spent = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    state.ResumeTiming();
+    const double start = threadSeconds();
+    const Machine::Load load = machine.sample();
+    const Machine::Readings readings = machine.sensors();
+    const QJsonObject stats = StatsMessage::build(load, {50, false}, readings, machine.processes());
+    benchmark::DoNotOptimize(stats);
+    spent += threadSeconds() - start;
+  }
+  const double perPass = spent / double(state.iterations());
+  state.counters["thread_ms"] = perPass * 1000.0;
+  state.counters["core_percent_at_2s"] = perPass / 2.0 * 100.0;
+}
+BENCHMARK(machineSamplingPassCold)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The output volume as the tick reads it, from the session's sound server.
 void machineSound(benchmark::State& state) {

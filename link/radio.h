@@ -72,7 +72,8 @@ struct RadioPush {
   std::function<QJsonObject()> board;
   // Absent while no player reports a track.
   std::function<std::optional<QJsonObject>()> media;
-  // Hands the widget board the sender of its spectrum levels, every tick.
+  // Hands the widget board the sender of its spectrum levels, once, at the
+  // first tick.
   // The board calls the sender on any thread, also after the link is gone.
   using BarsSender = std::function<void(const QJsonObject& message)>;
   std::function<void(BarsSender send)> bars;
@@ -205,6 +206,7 @@ private:
   const std::shared_ptr<Back> back_;
 
   // Owned by the link's queue.
+  bool barsHanded_ = false;  // the board keeps the spectrum sender for the run
   std::unique_ptr<Peripheral> manager_;
   bool notifyChar_ = false;  // the notify characteristic is published
   std::vector<QUuid> subscribed_;

@@ -40,7 +40,10 @@ void Radio::pushStats() {
   // The feed loads in the background; the message is the last one it
   // finished, so a slow web service never holds up the link's queue.
   if (push_.placed && push_.note) push_.note(push_.placed());
-  if (push_.bars) push_.bars(barsSender());
+  if (push_.bars && !barsHanded_) {
+    push_.bars(barsSender());
+    barsHanded_ = true;
+  }
   std::optional<QJsonObject> board;
   if (push_.board) board = push_.board();
   std::optional<QJsonObject> media;

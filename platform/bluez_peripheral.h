@@ -130,6 +130,7 @@ private:
   bool deliver(const QByteArray& value, const std::optional<std::vector<QUuid>>& centrals);
   bool broadcast(const QByteArray& value, const QString& path, const std::optional<std::vector<QUuid>>& centrals);
   bool takeBudget(const std::vector<QString>& devices);
+  void refuse();
   void refill();
   void releaseHold();
 
@@ -173,8 +174,11 @@ private:
   std::set<QString> leaving_;
   bool notifying_ = false;
 
-  // Pacing: notifications used per phone since the last refill.
+  // Pacing: notifications used per phone in the window that began at
+  // windowStart_ (seconds of now()).
   std::map<QString, int> used_;
+  std::optional<double> windowStart_;
+  std::optional<double> refillFor_;  // the window whose end the timer tells
   bool refillQueued_ = false;
   bool wanting_ = false;
 };

@@ -133,7 +133,7 @@ bool BluezPeripheral::deliver(const QByteArray& value, const std::optional<std::
                              MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && targets.size() == 1) {
       --used_[device];
-      wanting_ = true;
+      refuse();
       return false;
     }
   }
@@ -161,24 +161,42 @@ bool BluezPeripheral::broadcast(const QByteArray& value, const QString& path,
   return true;
 }
 
+// A window opens with its first notification and lasts refillSeconds; its
+// end is known from its start, so a timer runs only to tell of the refill
+// after a refusal.
 bool BluezPeripheral::takeBudget(const std::vector<QString>& devices) {
+  const double t = now();
+  if (!windowStart_ || t - *windowStart_ >= settings_.refillSeconds) {
+    used_.clear();
+    windowStart_ = t;
+  }
   for (const QString& device : devices) {
     if (used_[device] >= settings_.budget) {
-      wanting_ = true;
+      refuse();
       return false;
     }
   }
   for (const QString& device : devices) ++used_[device];
-  if (!refillQueued_) {
-    refillQueued_ = true;
-    later([this] { refill(); }, settings_.refillSeconds);
-  }
   return true;
+}
+
+void BluezPeripheral::refuse() {
+  wanting_ = true;
+  if (refillQueued_) return;
+  refillQueued_ = true;
+  refillFor_ = windowStart_;
+  const double left = windowStart_ ? *windowStart_ + settings_.refillSeconds - now() : 0;
+  later([this] { refill(); }, std::max(0.0, left));
 }
 
 void BluezPeripheral::refill() {
   refillQueued_ = false;
-  used_.clear();
+  // A window opened meanwhile, its start past the refused one's end, keeps
+  // what it has used.
+  if (windowStart_ == refillFor_) {
+    used_.clear();
+    windowStart_.reset();
+  }
   if (!wanting_) return;
   wanting_ = false;
   delegate_.peripheralIsReadyToUpdateSubscribers(*this);

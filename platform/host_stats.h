@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Counters of the running system, read from the kernel's /proc and /sys trees.
@@ -35,14 +38,17 @@ class HostStats final {
     std::uint64_t received = 0;
     std::uint64_t sent = 0;
   };
-  // One process as its stat line gives it; the name points into the line
-  // and lasts only for the call that hands it out.
+  // One process as its stat line gives it; the name lasts only for the call
+  // that hands it out.
   struct Task {
     std::int64_t pid = 0;
     std::uint64_t started = 0;  // ticks after boot; tells a reused pid apart
     std::uint64_t ticks = 0;    // processor time in user and system mode
     std::uint64_t resident = 0; // bytes
     std::string_view name;      // the command name, as the kernel keeps it (UTF-8 or not)
+    // False when the process has not run since an earlier listing, whose
+    // reading this is: its resident size may have changed since (resident()).
+    bool current = true;
   };
 
   explicit HostStats(QString procRoot = QStringLiteral("/proc"), QString sysRoot = QStringLiteral("/sys"));
@@ -52,25 +58,66 @@ class HostStats final {
 
   std::optional<Ticks> ticks() const;
   Memory memory() const;
-  std::optional<Traffic> traffic() const;
+  std::optional<Traffic> traffic();
   // Every process, by ascending pid. Runs every tick over hundreds of
   // processes: each stat file is read once into one buffer and parsed in
-  // place.
+  // place, and a single-threaded process that has not run since the last
+  // listing is not read again.
   void eachTask(const std::function<void(const Task&)>& take);
+  // The resident size of a process of the last listing, read now; none when
+  // it has ended.
+  std::optional<std::uint64_t> resident(std::int64_t pid);
 
   static std::optional<Volume> volume(const QString& path);
   static double ticksPerSecond();
   static std::int64_t ownPid();
 
  private:
-  QString proc_;
-  QString sys_;
-  // The open stat files of the last listing, by ascending pid; well below
-  // the usual limit of 1024 open files, whatever the number of processes.
+  // A process of the last listing: its open files and its last reading.
   struct Kept {
     std::int64_t pid = 0;
-    int fd = -1;
+    int stat = -1;
+    int schedstat = -1;  // single-threaded processes only
+    bool read = false;   // the fields below hold a reading
+    std::uint64_t started = 0;
+    std::uint64_t ticks = 0;
+    std::uint64_t resident = 0;
+    std::int64_t threads = 0;
+    std::string name;
+    // Run time and count of timeslices, read just before the stat line.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> ran;
   };
-  static constexpr std::size_t kMaxKept = 400;
+  // Interface counters, kept open from tick to tick like the stat files.
+  struct Interface {
+    QString name;
+    int flags = -1;
+    int received = -1;
+    int sent = -1;
+  };
+
+  // What reading a process found: it has ended, it was read afresh, or it
+  // has not run since and keeps its reading.
+  enum class Read { ended, fresh, kept };
+
+  const std::vector<std::int64_t>& listing();
+  std::optional<std::int64_t> lastPid();
+  Read readTask(Kept& task, bool keep, char* line, std::size_t size);
+  static void release(Kept& task);
+  static void release(Interface& net);
+  bool openInterface(Interface& net) const;
+
+  QString proc_;
+  QString sys_;
+  QByteArray root_;
+  // Open files of the last listing, well below the usual limit of 1024,
+  // whatever the number of processes; by ascending pid.
+  static constexpr std::size_t kMaxFiles = 600;
   std::vector<Kept> kept_;
+  // The last listing of /proc; listed again only when a process started
+  // (the newest pid moved on) or one of its processes has gone.
+  std::vector<std::int64_t> pids_;
+  std::optional<std::int64_t> listedAt_;
+  bool gone_ = true;
+  int loadavg_ = -1;
+  std::vector<Interface> interfaces_;  // by name
 };

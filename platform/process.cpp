@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -73,7 +74,39 @@ bool drain(int fd, Clock::time_point deadline, QByteArray& out) {
   }
 }
 
+// Waits for the child's end on a descriptor that becomes readable when it
+// ends: one wakeup instead of a series of short sleeps. False when no such
+// descriptor can be had.
+bool reapByDescriptor(pid_t pid, Clock::time_point deadline, bool& ended) {
+  const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0) return false;
+  for (;;) {
+    int status = 0;
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) {
+      ended = true;
+      break;
+    }
+    // Rounded up, so that the last part of a millisecond is no busy wait.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd p{fd, POLLIN, 0};
+    const int ready = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) {
+      close(fd);
+      return false;
+    }
+    if (ready == 0 && Clock::now() >= deadline) {
+      ended = false;
+      break;
+    }
+  }
+  close(fd);
+  return true;
+}
+
 bool reap(pid_t pid, Clock::time_point deadline) {
+  if (bool ended = false; reapByDescriptor(pid, deadline, ended)) return ended;
   for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, std::chrono::milliseconds(20))) {
     int status = 0;
     const pid_t done = waitpid(pid, &status, WNOHANG);

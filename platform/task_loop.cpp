@@ -32,11 +32,17 @@ void TaskLoop::post(std::function<void()> task) {
 
 void TaskLoop::postAfter(double seconds, std::function<void()> task) {
   const int ms = seconds > 0 ? static_cast<int>(std::lround(seconds * 1000)) : 0;
-  // The timer has to be started on the loop's thread, so hop there first.
-  post([this, ms, task = std::move(task)]() mutable {
+  const auto start = [this, ms](std::function<void()> later) {
     QTimer::singleShot(ms, Qt::PreciseTimer, this,
-                       [this, task = std::move(task)]() mutable { post(std::move(task)); });
-  });
+                       [this, later = std::move(later)]() mutable { post(std::move(later)); });
+  };
+  // The timer has to be started on the loop's thread: from another thread,
+  // hop there first.
+  if (isCurrent()) {
+    start(std::move(task));
+    return;
+  }
+  post([start, task = std::move(task)]() mutable { start(std::move(task)); });
 }
 
 bool TaskLoop::isCurrent() const { return QThread::currentThread() == thread(); }

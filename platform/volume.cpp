@@ -2,6 +2,7 @@
 
 #include "platform/pulse_levels.h"
 #include "platform/pulse_session.h"
+#include "platform/volume_watch.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -49,18 +50,20 @@ public:
     const auto target = static_cast<pa_volume_t>(std::lround(clamped * double(PA_VOLUME_NORM) / 100.0));
     pa_cvolume_scale(&reading->volume, target);
     bool ok = false;
-    return session.finish(pa_context_set_sink_volume_by_name(session.context(), sink_.constData(),
-                                                             &reading->volume, onSuccess, &ok)) &&
-           ok;
+    const bool done = session.finish(pa_context_set_sink_volume_by_name(session.context(), sink_.constData(),
+                                                                        &reading->volume, onSuccess, &ok));
+    VolumeWatch::changedHere();
+    return done && ok;
   }
 
   bool setMuted(bool muted) override {
     PulseSession session(timeout_);
     if (!session.connect()) return false;
     bool ok = false;
-    return session.finish(pa_context_set_sink_mute_by_name(session.context(), sink_.constData(),
-                                                           muted ? 1 : 0, onSuccess, &ok)) &&
-           ok;
+    const bool done = session.finish(pa_context_set_sink_mute_by_name(session.context(), sink_.constData(),
+                                                                      muted ? 1 : 0, onSuccess, &ok));
+    VolumeWatch::changedHere();
+    return done && ok;
   }
 
 private:

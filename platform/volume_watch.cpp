@@ -4,9 +4,19 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <pthread.h>
+
+namespace {
+
+// Level changes the program made itself, counted for every watch.
+std::atomic<std::uint64_t> g_ours{0};
+
+}  // namespace
+
+void VolumeWatch::changedHere() { g_ours.fetch_add(1); }
 
 VolumeWatch& VolumeWatch::of(const QByteArray& sink) {
   // Never destroyed: the push tick may still read while the program exits.
@@ -56,6 +66,7 @@ std::optional<Volume::State> VolumeWatch::read(double seconds) {
                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                             std::chrono::duration<double>(seconds));
   std::unique_lock guard(lock_);
+  if (current()) return state_;
   const bool connecting = link_ == Link::down;
   if (connecting) link_ = Link::connecting;
   // Only an answer asked for after this reading began counts: a change made
@@ -70,6 +81,18 @@ std::optional<Volume::State> VolumeWatch::read(double seconds) {
   changed_.wait_until(guard, deadline, [&] { return link_ == Link::down || (link_ == Link::up && fresh_); });
   if (link_ != Link::up || !fresh_) return std::nullopt;
   return state_;
+}
+
+// The last answer still holds: no question is on its way, and neither a
+// report of the server nor a change of our own came after it was asked.
+bool VolumeWatch::current() const {
+  return link_ == Link::up && subscribed_ && fresh_ && state_ && reports_ == answeredReports_ &&
+         g_ours.load() == answeredOurs_;
+}
+
+std::uint64_t VolumeWatch::asked() {
+  std::lock_guard guard(lock_);
+  return asked_;
 }
 
 void VolumeWatch::askAgain() {
@@ -100,6 +123,10 @@ void VolumeWatch::release() {
 void VolumeWatch::connect() {
   release();
   queries_.clear();
+  {
+    std::lock_guard guard(lock_);
+    subscribed_ = false;
+  }
   context_ = pa_context_new(pa_mainloop_get_api(loop_), "Zantovel");
   if (!context_) {
     drop();
@@ -113,6 +140,7 @@ void VolumeWatch::drop() {
   std::lock_guard guard(lock_);
   state_.reset();
   fresh_ = false;
+  subscribed_ = false;
   link_ = Link::down;
   changed_.notify_all();
 }
@@ -122,6 +150,18 @@ void VolumeWatch::onState(pa_context* context, void* self) {
   if (context != watch->context_) return;
   const pa_context_state_t state = pa_context_get_state(context);
   if (state == PA_CONTEXT_READY) {
+    // Asked before the first question, so no change after its answer goes
+    // unreported.
+    pa_context_set_subscribe_callback(
+        context,
+        [](pa_context* c, pa_subscription_event_type_t type, std::uint32_t index, void* self) {
+          onEvent(c, int(type), index, self);
+        },
+        watch);
+    if (pa_operation* op = pa_context_subscribe(
+            context, pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER),
+            &VolumeWatch::onSubscribed, watch))
+      pa_operation_unref(op);
     watch->query();
     watch->setLink(Link::up);
   } else if (!PA_CONTEXT_IS_GOOD(state)) {
@@ -129,12 +169,31 @@ void VolumeWatch::onState(pa_context* context, void* self) {
   }
 }
 
+void VolumeWatch::onSubscribed(pa_context* context, int success, void* self) {
+  auto* watch = static_cast<VolumeWatch*>(self);
+  if (context != watch->context_ || !success) return;
+  std::lock_guard guard(watch->lock_);
+  watch->subscribed_ = true;
+}
+
+// Any change of an output or of the default: the next reading asks.
+void VolumeWatch::onEvent(pa_context* context, int, std::uint32_t, void* self) {
+  auto* watch = static_cast<VolumeWatch*>(self);
+  if (context != watch->context_) return;
+  std::lock_guard guard(watch->lock_);
+  ++watch->reports_;
+}
+
 void VolumeWatch::query() {
+  Query asked{this, std::nullopt};
   {
     std::lock_guard guard(lock_);
     fresh_ = false;
+    ++asked_;
+    asked.reports = reports_;
+    asked.ours = g_ours.load();
   }
-  Query& query = queries_.emplace_back(Query{this, std::nullopt});
+  Query& query = queries_.emplace_back(asked);
   const auto done = [](pa_context*, const pa_sink_info* info, int eol, void* user) {
     auto* q = static_cast<Query*>(user);
     if (eol == 0 && info && !q->found && pa_cvolume_valid(&info->volume))
@@ -150,12 +209,14 @@ void VolumeWatch::query() {
 }
 
 void VolumeWatch::answered(Query* query) {
-  const std::optional<Volume::State> found = query->found;
+  const Query done = *query;
   queries_.remove_if([query](const Query& q) { return &q == query; });
   // Only the answer to the latest question counts as fresh.
   std::lock_guard guard(lock_);
-  state_ = found;
+  state_ = done.found;
   fresh_ = queries_.empty();
+  answeredReports_ = done.reports;
+  answeredOurs_ = done.ours;
   changed_.notify_all();
 }
 

@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <condition_variable>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -18,8 +19,11 @@ struct pa_mainloop;
 // The level and mute switch of one output, asked over a single connection to
 // the sound server that lives as long as the program, so a reading costs
 // neither side a new connection, its authentication and the client's
-// configuration: one question and its answer. When the server goes away the
-// connection is dropped at once; the next reading connects again.
+// configuration. The connection follows the server's reports of changed
+// outputs and of a new default: until one arrives, a reading answers from the
+// last one without asking. A report, or a change the program made itself,
+// makes the next reading ask. When the server goes away the connection is
+// dropped at once; the next reading connects again.
 class VolumeWatch final {
 public:
   // The watch of one output (empty: the server's default output, followed as
@@ -31,10 +35,19 @@ public:
   VolumeWatch(const VolumeWatch&) = delete;
   VolumeWatch& operator=(const VolumeWatch&) = delete;
 
-  // The current state, asked now; waits up to `seconds` for the answer (and
-  // the connection, when there is none). None when the server or the output
-  // is missing, or it did not answer in time.
+  // The current state: the last answer while nothing has changed since,
+  // else asked now; waits up to `seconds` for the answer (and the
+  // connection, when there is none). None when the server or the output is
+  // missing, or it did not answer in time.
   std::optional<Volume::State> read(double seconds);
+
+  // The program itself has just changed a level or mute switch (any thread):
+  // every watch asks at its next reading, since the server's report of it
+  // may still be on its way.
+  static void changedHere();
+
+  // Questions sent to the server so far (for tests and benchmarks).
+  std::uint64_t asked();
 
 private:
   enum class Link { down, connecting, up };
@@ -50,6 +63,9 @@ private:
   void query();
   void askAgain();
   static void onState(pa_context* context, void* self);
+  static void onSubscribed(pa_context* context, int success, void* self);
+  static void onEvent(pa_context* context, int type, std::uint32_t index, void* self);
+  bool current() const;  // under lock_
 
   void setLink(Link link);
 
@@ -62,6 +78,8 @@ private:
   struct Query {
     VolumeWatch* watch = nullptr;
     std::optional<Volume::State> found;
+    std::uint64_t reports = 0;  // reports_ and our own changes when it was asked
+    std::uint64_t ours = 0;
   };
   std::list<Query> queries_;
   void answered(Query* query);
@@ -71,6 +89,11 @@ private:
   Link link_ = Link::down;
   bool fresh_ = false;  // the state answers the latest question
   std::optional<Volume::State> state_;
+  bool subscribed_ = false;      // the server reports changes to this connection
+  std::uint64_t reports_ = 0;    // change reports that arrived
+  std::uint64_t answeredReports_ = 0;  // the stamps of the question state_ answers
+  std::uint64_t answeredOurs_ = 0;
+  std::uint64_t asked_ = 0;
   std::vector<void (*)(VolumeWatch&)> work_;  // for the loop's thread
   bool quit_ = false;
 };

@@ -45,7 +45,9 @@ Machine::Load Machine::sample() {
     previous_ = *current;
     hasPrevious_ = true;
   }
+  // The tick's one reading of /proc/meminfo; sensors() takes it up.
   const HostStats::Memory memory = host_.memory();
+  memory_ = memory;
   if (memory.total && memory.available)
     load.mem = percent(double(*memory.total) - double(*memory.available), double(*memory.total));
   if (const auto volume = HostStats::volume(places_.home))
@@ -58,7 +60,8 @@ Machine::Load Machine::sample() {
 
 Machine::Readings Machine::sensors() {
   Readings r;
-  const HostStats::Memory memory = host_.memory();
+  const HostStats::Memory memory = memory_ ? *memory_ : host_.memory();
+  memory_.reset();
   r.memT = memory.total ? double(*memory.total) : 0.0;
   if (memory.available && r.memT > 0)
     r.memU = std::clamp(r.memT - double(*memory.available), 0.0, r.memT);

@@ -103,6 +103,7 @@ class Machine final {
     double cpu = 0;
     double mem = 0;  // megabytes
     std::int64_t pid = 0;
+    bool memNow = true;  // else from an earlier reading
   };
   struct Network {
     double down = 0;
@@ -123,6 +124,7 @@ class Machine final {
 
   bool hasPrevious_ = false;
   HostStats::Ticks previous_;
+  std::optional<HostStats::Memory> memory_;  // sample()'s, for the sensors() after it
 
   static constexpr double kPast = -std::numeric_limits<double>::infinity();
   double cpuTemp_ = -1;

@@ -9,6 +9,8 @@ namespace {
 
 constexpr std::size_t kShown = 6;
 
+double megabytes(std::uint64_t bytes) { return double(bytes) / (1024.0 * 1024.0); }
+
 // Our own processes are never among the busiest shown.
 bool ours(std::string_view name) {
   return name == "ps" || name.starts_with("Zantovel") || name.starts_with("zantovel");
@@ -42,7 +44,7 @@ QJsonArray Machine::processes() {
     seen.listing = listing_;
     if (task.pid == places_.self || ours(task.name)) return;
     const double cpu = timed ? double(task.ticks - base) / perSecond / elapsed * 100.0 : 0;
-    entries_.push_back({cpu, double(task.resident) / (1024.0 * 1024.0), task.pid});
+    entries_.push_back({cpu, megabytes(task.resident), task.pid, task.current});
   });
   std::erase_if(seen_, [&](const auto& item) { return item.second.listing != listing_; });
   listStamp_ = t;
@@ -52,9 +54,14 @@ QJsonArray Machine::processes() {
   std::partial_sort(entries_.begin(), entries_.begin() + shown, entries_.end(),
                     [](const Listed& a, const Listed& b) { return a.cpu > b.cpu || (a.cpu == b.cpu && a.pid < b.pid); });
   QJsonArray out;
-  for (std::size_t i = 0; i < shown; ++i)
+  for (std::size_t i = 0; i < shown; ++i) {
+    // A process that has not run kept its last reading; only the shown
+    // ones need their resident size as it is now.
+    if (!entries_[i].memNow)
+      if (const auto resident = host_.resident(entries_[i].pid)) entries_[i].mem = megabytes(*resident);
     out.append(QJsonObject{{QStringLiteral("n"), seen_.at(entries_[i].pid).name},
                            {QStringLiteral("c"), round1(entries_[i].cpu)},
                            {QStringLiteral("m"), round1(entries_[i].mem)}});
+  }
   return out;
 }

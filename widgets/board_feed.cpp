@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -70,8 +71,28 @@ double BoardFeed::wallNow() const {
 
 WidgetSetup& BoardFeed::setup() const { return places_.setup ? *places_.setup : WidgetSetup::shared(); }
 
+// Rebuilding an unchanged board every tick would be most of the feed's idle
+// cost: a refresh is posted only when the board can have changed since the
+// last one.
 void BoardFeed::note(std::set<QString> placed) {
+  std::string language = Tongue::resolved().toStdString();
+  const double t = now();
   const std::lock_guard guard(shownLock_);
+  // A source is checked a little early: the refresh decides by its own
+  // clock, a moment after this one.
+  constexpr double kEarly = 0.5;
+  const bool due = std::any_of(ages_.begin(), ages_.end(), [t](const std::pair<double, double>& a) {
+    return t - a.first > a.second - kEarly;
+  });
+  const bool changed = !noted_ || *noted_ != placed || language != language_ || hooked_ || due ||
+                       placed.count(QStringLiteral("spectrum")) || pending_ || running_;
+  if (!changed) return;
+  // Owned copies: the set that goes to the queue shares nothing with them.
+  std::set<QString> copy;
+  for (const QString& kind : placed) copy.insert(QString(kind.constData(), kind.size()));
+  noted_ = std::move(copy);
+  language_ = std::move(language);
+  hooked_ = false;
   const bool posted = pending_.has_value();
   pending_ = std::move(placed);
   if (!posted) queue_.async([this] { run(); });
@@ -118,12 +139,18 @@ void BoardFeed::refresh() {
        }},
   };
   const double start = now();
+  std::vector<std::pair<double, double>> ages;
   for (const Source& source : sources) {
-    if (!hasAny(placed_, source.kinds) || !(start - *source.at > source.age)) continue;
-    source.step();
-    *source.at = now();
+    if (!hasAny(placed_, source.kinds)) continue;
+    if (start - *source.at > source.age) {
+      source.step();
+      *source.at = now();
+    }
+    ages.emplace_back(*source.at, source.age);
   }
   publish(build());
+  const std::lock_guard guard(shownLock_);
+  ages_ = std::move(ages);
 }
 
 QJsonObject BoardFeed::build() const {
@@ -200,11 +227,19 @@ void BoardFeed::followBars() {
 }
 
 void BoardFeed::plug(Bars bars) {
+  hooked();
   queue_.async([this, bars = std::move(bars)]() mutable { barsHook_ = std::move(bars); });
 }
 
 void BoardFeed::plug(Discord discord) {
+  hooked();
   queue_.async([this, discord = std::move(discord)]() mutable { discordHook_ = std::move(discord); });
+}
+
+// The next note refreshes; its refresh runs after the hook is in place.
+void BoardFeed::hooked() {
+  const std::lock_guard guard(shownLock_);
+  hooked_ = true;
 }
 
 std::optional<QByteArray> BoardFeed::fetch(const QUrl& url) const {

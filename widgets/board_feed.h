@@ -74,6 +74,8 @@ public:
 
   // The widget kind ids now placed. Returns at once; the feed keeps the
   // newest set and refreshes once for all the notes that came meanwhile.
+  // Refreshes only when the set, the language or a hook changed, a placed
+  // source is due by its age, or the spectrum is placed.
   void note(std::set<QString> placed);
   // Stores the link's "bars" sender (replacing the previous one); while
   // "spectrum" is placed a 0.3-second timer sends {"t": "bars", "v": …}
@@ -103,6 +105,7 @@ private:
   QJsonObject build() const;
   QJsonArray levels() const;
   void publish(QJsonObject message);
+  void hooked();
 
   // Shared tools.
   std::optional<QByteArray> fetch(const QUrl& url) const;
@@ -137,6 +140,12 @@ private:
   // Note coalescing, under shownLock_ too.
   std::optional<std::set<QString>> pending_;
   bool running_ = false;
+  // What the last refresh posted was for, and when each placed source it
+  // loaded will be due (its stamp and age).
+  std::optional<std::set<QString>> noted_;
+  std::string language_;
+  bool hooked_ = false;
+  std::vector<std::pair<double, double>> ages_;
   std::function<void()> duringRefresh_;  // tests only
   std::function<void()> duringDraw_;     // tests only
 

@@ -304,10 +304,13 @@ protected:
 TEST_F(BarsTest, LevelsFromAnotherQueueReachPairedPhonesOnlyAndNothingOnceTheLinkIsGone) {
   world->subscribe(b);  // listening, never paired
   pair(a);
-  ASSERT_TRUE(spinUntil([&] {
+  // Handed over once: the board keeps it for the run.
+  const int ticks = *counted.ticks;
+  ASSERT_TRUE(spinUntil([&] { return *counted.ticks >= ticks + 3; }));
+  {
     std::lock_guard guard(senders->lock);
-    return senders->handed >= 2;
-  }));
+    EXPECT_EQ(senders->handed, 1);
+  }
   const RadioPush::BarsSender send = senders->get();
   const QJsonObject bars{{"t", "bars"}, {"v", QJsonArray{0, 100, 79, 40, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}}};
   SerialQueue board(QStringLiteral("board"));

@@ -143,6 +143,45 @@ TEST_P(BluezTest, RefusesWhenThePhonesBudgetIsUsedUpAndSaysWhenItIsBack) {
   for (std::size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(fake.messages(a.phone)[i], message(kinds[i]));
 }
 
+// The budget's window is measured from its first notification: once it has
+// passed, chunks go again without waiting for the timer.
+TEST_P(BluezTest, TheBudgetIsBackOnceItsWindowHasPassed) {
+  auto clock = std::make_shared<std::atomic<double>>(1000);
+  BluezSettings settings;
+  settings.budget = 2;
+  settings.refillSeconds = 0.0625;  // exact in binary, like the times below
+  settings.clock = [clock] { return clock->load(); };
+  makePeripheral(settings);
+  ASSERT_TRUE(published());
+  const Joined a = subscribedPhone();
+  std::deque<QByteArray> pending;
+  for (std::uint8_t i = 1; i <= 6; ++i) pending.push_back(chunk("one", i));
+  // How many went, and the count of ready callbacks, read in one step.
+  const auto offer = [&] {
+    return queue.sync([&] {
+      int sent = 0;
+      while (!pending.empty() && peripheral->updateValue(pending.front(), BluezRecorder::kNotify, std::nullopt)) {
+        pending.pop_front();
+        ++sent;
+      }
+      return std::pair{sent, records().ready};
+    });
+  };
+  EXPECT_EQ(offer().first, 2);
+  *clock = 1000.03125;
+  EXPECT_EQ(offer().first, 0);
+  *clock = 1000.0625;
+  auto [sent, ready] = offer();
+  EXPECT_EQ(sent, 2);
+  // A refused chunk is told of when its window ends.
+  while (!pending.empty()) {
+    ASSERT_TRUE(spinUntil([&, ready = ready] { return records().ready > ready; }));
+    std::tie(sent, ready) = offer();
+    EXPECT_LE(sent, 2);
+  }
+  ASSERT_TRUE(spinUntil([&] { return fake.messages(a.phone).size() == 6; }));
+}
+
 TEST_P(BluezTest, PublishesAgainAfterTheAdapterWasOffAndAfterARestartOfTheDaemon) {
   makePeripheral();
   ASSERT_TRUE(published());

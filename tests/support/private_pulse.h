@@ -33,6 +33,7 @@ public:
   PrivatePulse& operator=(const PrivatePulse&) = delete;
 
   QByteArray server() const { return ("unix:" + socket()).toUtf8(); }
+  qint64 pid() const { return pid_; }
   bool running() const { return pid_ > 0 && ::kill(pid_t(pid_), 0) == 0 && QFile::exists(socket()); }
 
   // True once the server answers.

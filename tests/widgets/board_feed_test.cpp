@@ -97,6 +97,43 @@ TEST_F(BoardFeedTest, ASourceLoadsOnlyWhilePlacedAndOnceItsAgeHasPassed) {
   }
 }
 
+// Each push tick notes the placed kinds; a board that cannot have changed is
+// not built again.
+TEST_F(BoardFeedTest, ANoteRefreshesOnlyWhenTheBoardCanHaveChanged) {
+  auto refreshes = std::make_shared<std::atomic<int>>(0);
+  BoardFeed::Testing::duringRefresh(feed(), [refreshes] { ++*refreshes; });
+  Kicks kicks;
+  struct Step {
+    const char* what;
+    std::function<void()> before;
+    std::set<QString> kinds;
+    bool refreshed;
+  };
+  const Step steps[] = {
+      {"the first note", {}, {"clock"}, true},
+      {"the same", {}, {"clock"}, false},
+      {"time passes: nothing placed has an age", [&] { advance(1000); }, {"clock"}, false},
+      {"another language", [&] { store("en"); }, {"clock"}, true},
+      {"the same again", {}, {"clock"}, false},
+      {"a hook", [&] { feed().plug(kicks.hooks()); }, {"clock"}, true},
+      {"another set", {}, {"gpu", "clock"}, true},
+      {"not due", [&] { advance(2); }, {"gpu", "clock"}, false},
+      {"nor now", [&] { advance(4); }, {"gpu", "clock"}, false},
+      {"due by its age", [&] { advance(2.25); }, {"gpu", "clock"}, true},
+      {"the live spectrum", {}, {"spectrum"}, true},
+      {"every time", {}, {"spectrum"}, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.before) step.before();
+    BoardFeed::Testing::settle(feed());
+    const int before = *refreshes;
+    board(step.kinds);
+    EXPECT_EQ(*refreshes - before, step.refreshed ? 1 : 0);
+  }
+  EXPECT_EQ(feed().message().value("gpu").toObject(), only("No graphics card yet."));
+}
+
 TEST_F(BoardFeedTest, NotesThatComeDuringARefreshAreFoldedIntoOne) {
   std::binary_semaphore entered{0}, release{0};
   auto refreshes = std::make_shared<std::atomic<int>>(0);
