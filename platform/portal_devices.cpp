@@ -2,6 +2,7 @@
 
 #include "platform/key_positions.h"
 #include "platform/portal_input.h"
+#include "platform/xkb_keymap.h"
 
 #include <X11/keysym.h>
 
@@ -33,10 +34,6 @@ constexpr int rightButton = 273;  // BTN_RIGHT
 // before a distance could overflow.
 constexpr int placeLimit = 100000;
 
-// Characters typed per exchange with the portal, so that a long text never
-// waits on one answer for all of it.
-constexpr qsizetype charactersPerBatch = 32;
-
 PortalInput::Event key(const QString& method, int code, uint state) { return {method, {code, state}}; }
 
 // Presses the key with the modifiers around it and releases them in reverse.
@@ -51,15 +48,17 @@ std::vector<PortalInput::Event> chord(unsigned flags, PortalInput::Event down, P
   return events;
 }
 
-// The key symbol that types one character: Latin-1 by its own value, the rest
-// of Unicode in the symbols' Unicode range; line breaks and tabs as the keys.
-// Other control characters have no symbol.
-std::optional<int> symbolFor(char32_t c) {
+// The key symbol that types one character: line breaks and tabs as the
+// keys, the rest as XKB names them (Latin-1 by its own value, the rest of
+// Unicode in the symbols' Unicode range where xkbcommon is missing). Other
+// control characters have no symbol.
+std::optional<quint32> symbolFor(char32_t c) {
   if (c == U'\n') return XK_Return;
   if (c == U'\t') return XK_Tab;
-  if ((c >= 0x20 && c <= 0x7e) || (c >= 0xa0 && c <= 0xff)) return static_cast<int>(c);
-  if (c < 0xa0 || c > 0x10ffff) return std::nullopt;
-  return static_cast<int>(0x01000000 + c);
+  if (c < 0x20 || (c >= 0x7f && c < 0xa0) || c > 0x10ffff) return std::nullopt;
+  if (const std::optional<quint32> named = XkbKeymap::symbolOf(c)) return named;
+  if (c <= 0xff) return quint32(c);
+  return quint32(0x01000000 + c);
 }
 
 }  // namespace
@@ -79,21 +78,36 @@ bool PortalKeyboard::tapPaste() {
 
 bool PortalKeyboard::typeCharacters(const QString& text) {
   if (!input_.trusted()) return false;
+  const std::shared_ptr<const XkbKeymap> layout = keymap();
   // A Windows line end is one line break.
   const QList<uint> characters = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toUcs4();
-  std::vector<PortalInput::Event> batch;
-  for (qsizetype i = 0; i < characters.size(); ++i) {
-    const std::optional<int> symbol = symbolFor(characters[i] == u'\r' ? U'\n' : char32_t(characters[i]));
-    if (!symbol) return false;
-    batch.push_back(key(keysymEvent, *symbol, pressed));
-    batch.push_back(key(keysymEvent, *symbol, released));
-    if ((i + 1) % charactersPerBatch == 0 || i + 1 == characters.size()) {
-      if (!input_.send(batch)) return false;
-      batch.clear();
+  std::vector<PortalInput::Event> events;
+  bool every = true;
+  for (const uint character : characters) {
+    const std::optional<quint32> symbol = symbolFor(character == u'\r' ? U'\n' : char32_t(character));
+    if (!symbol || (layout && !layout->types(*symbol))) {
+      every = false;
+      continue;
     }
+    events.push_back(key(keysymEvent, int(*symbol), pressed));
+    events.push_back(key(keysymEvent, int(*symbol), released));
   }
-  return true;
+  return input_.send(events) && every;
 }
+
+std::shared_ptr<const XkbKeymap> PortalKeyboard::keymap() {
+  const KeyboardLayout now = layout_();
+  if (compiledFor_ != now) {
+    keymap_ = XkbKeymap::compile(now);
+    compiledFor_ = now;
+  }
+  return keymap_;
+}
+
+PortalKeyboard::PortalKeyboard(PortalInput& input, std::function<KeyboardLayout()> layout)
+    : input_(input), layout_(std::move(layout)) {}
+
+PortalKeyboard::~PortalKeyboard() = default;
 
 void PortalMouse::warp(QPoint to) {
   if (!input_.pointer()) return;

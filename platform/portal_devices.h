@@ -2,25 +2,44 @@
 
 #include "platform/accessibility.h"
 #include "platform/keyboard.h"
+#include "platform/keyboard_layout.h"
 #include "platform/media_keys.h"
 #include "platform/mouse.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 class PortalInput;
 
 // The input layers of a Wayland session, all through one remote-desktop
 // session of the desktop portal. Main thread only.
 
+class XkbKeymap;
+
 // Keys by their evdev codes (the X key codes of our positions − 8); the
-// paste shortcut, the media keys and typed characters by key symbol.
+// paste shortcut, the media keys and typed characters by key symbol. The
+// desktop types a symbol only where its keyboard layout has it and drops the
+// rest while the portal still answers yes: characters the active layout
+// lacks are left out and make typeCharacters false.
 class PortalKeyboard final : public Keyboard {
 public:
-  explicit PortalKeyboard(PortalInput& input) : input_(input) {}
+  explicit PortalKeyboard(PortalInput& input, std::function<KeyboardLayout()> layout = KeyboardLayout::active);
+  ~PortalKeyboard() override;
   bool tap(quint16 ansiCode, unsigned flags) override;
   bool tapPaste() override;
   bool typeCharacters(const QString& text) override;
 
 private:
+  // The keymap of the layout in use, compiled again when the layout
+  // changes; none where it cannot be compiled (then the portal's answers
+  // are all there is to go by).
+  std::shared_ptr<const XkbKeymap> keymap();
+
   PortalInput& input_;
+  std::function<KeyboardLayout()> layout_;
+  std::optional<KeyboardLayout> compiledFor_;
+  std::shared_ptr<const XkbKeymap> keymap_;
 };
 
 // The portal moves the pointer by distances only, so the place is our own

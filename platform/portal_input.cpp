@@ -11,7 +11,11 @@
 #include <QDBusVariant>
 #include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -27,6 +31,8 @@ constexpr uint pointerDevice = 2;
 constexpr uint persistUntilRevoked = 2;
 // The portal answers input calls at once; a portal that hangs must not hold typing for long.
 constexpr int eventAnswerMs = 1000;
+// The state of a released key or button.
+constexpr uint released = 0;
 // A restore token is a short opaque text; anything longer is not one of them.
 constexpr qsizetype tokenLimit = 4096;
 
@@ -40,6 +46,25 @@ std::optional<QDBusObjectPath> objectPath(const QVariant& value) {
           : value.toString();
   if (!path.startsWith(u'/')) return std::nullopt;
   return QDBusObjectPath(path);
+}
+
+// The window the dialog belongs to, in the portal's notation: ours where one
+// is shown, so that the desktop puts the dialog over it and not anywhere.
+// Through XWayland (or on X11) by its X window; Qt 6.4 hands out no
+// xdg-foreign handle of a native Wayland window, so there none is named.
+QString parentWindow() {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return {};
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return {};
+  QWindow* window = QGuiApplication::focusWindow();
+  if (!window) {
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    const auto shown = std::find_if(windows.begin(), windows.end(), [](const QWindow* w) {
+      return w->isVisible() && (w->type() == Qt::Window || w->type() == Qt::Dialog) && !w->title().isEmpty();
+    });
+    if (shown != windows.end()) window = *shown;
+  }
+  if (!window) return {};
+  return QStringLiteral("x11:") + QString::number(window->winId(), 16);
 }
 
 }  // namespace
@@ -144,7 +169,7 @@ void PortalInput::selected() {
   // From here the user may see the dialog: a refused input does not bring it
   // back until a granted session has ended.
   offered_ = true;
-  request(QStringLiteral("Start"), {QVariant::fromValue(session_), QString()}, {},
+  request(QStringLiteral("Start"), {QVariant::fromValue(session_), parentWindow()}, {},
           [this](uint response, const QVariantMap& results) { startedWith(response, results); });
 }
 
@@ -218,31 +243,56 @@ void PortalInput::request(const QString& method, QVariantList args, QVariantMap 
 
 bool PortalInput::send(const std::vector<Event>& events) {
   if (state_ != State::started) return false;
-  std::vector<std::unique_ptr<QDBusPendingCallWatcher>> watchers;
-  // Calls on one connection arrive in the order they were sent.
+  // The portal runs every call in a worker thread of its own, so calls sent
+  // without waiting reach the desktop in any order: each one goes out only
+  // once the one before it has answered.
+  std::vector<Event> held;
   for (const Event& event : events) {
-    QDBusMessage call = QDBusMessage::createMethodCall(place_.service, desktopPath, remoteDesktop, event.method);
-    call.setArguments(QVariantList{QVariant::fromValue(session_), QVariantMap()} + event.args);
-    watchers.push_back(std::make_unique<QDBusPendingCallWatcher>(place_.bus.asyncCall(call, eventAnswerMs)));
+    const std::optional<bool> down = pressing(event);
+    // A press whose answer is lost may still have reached the desktop: it
+    // counts as held from the moment it goes out.
+    if (down == true) held.push_back({event.method, {event.args.at(0), released}});
+    if (!answered(event)) return letGo(held);
+    if (down != false) continue;
+    const auto same = std::find_if(held.begin(), held.end(), [&](const Event& e) {
+      return e.method == event.method && e.args.at(0) == event.args.at(0);
+    });
+    if (same != held.end()) held.erase(same);
   }
-  const auto allDone = [&] {
-    for (const auto& watcher : watchers)
-      if (!watcher->isFinished()) return false;
-    return true;
-  };
-  if (!allDone()) {
+  return true;
+}
+
+bool PortalInput::answered(const Event& event) {
+  // A session that ended while an earlier call waited takes no more.
+  if (state_ != State::started) return false;
+  QDBusMessage call = QDBusMessage::createMethodCall(place_.service, desktopPath, remoteDesktop, event.method);
+  call.setArguments(QVariantList{QVariant::fromValue(session_), QVariantMap()} + event.args);
+  QDBusPendingCallWatcher watcher(place_.bus.asyncCall(call, eventAnswerMs));
+  if (!watcher.isFinished()) {
     QEventLoop loop;
-    for (const auto& watcher : watchers)
-      QObject::connect(watcher.get(), &QDBusPendingCallWatcher::finished, &loop, [&] {
-        if (allDone()) loop.quit();
-      });
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
     // A second guard in case the bus never reports the time-out.
     QTimer::singleShot(eventAnswerMs * 2, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
   }
-  for (const auto& watcher : watchers)
-    if (!watcher->isFinished() || watcher->isError()) return false;
-  return true;
+  return watcher.isFinished() && !watcher.isError();
+}
+
+// Releases what a failed exchange left pressed, last pressed first, so that
+// no key stays down or repeats; the answer is false whatever they answer.
+bool PortalInput::letGo(std::vector<Event>& held) {
+  for (auto e = held.rbegin(); e != held.rend(); ++e) answered(*e);
+  held.clear();
+  return false;
+}
+
+// Keys and buttons carry their code and then their state, 1 pressed and 0
+// released; other events (motion) are neither.
+std::optional<bool> PortalInput::pressing(const Event& event) {
+  static const QStringList pressable{QStringLiteral("NotifyKeyboardKeycode"), QStringLiteral("NotifyKeyboardKeysym"),
+                                     QStringLiteral("NotifyPointerButton")};
+  if (!pressable.contains(event.method) || event.args.size() != 2) return std::nullopt;
+  return event.args.at(1).toUInt() != released;
 }
 
 std::optional<QString> PortalInput::storedToken() const {

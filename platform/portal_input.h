@@ -55,14 +55,20 @@ public:
   // Starts a session at launch when a grant of an earlier run is on file.
   void resume();
 
-  // Sends the events in order through the started session and waits (serving
-  // the event loop) for the portal's answers; true when it took every one.
+  // Sends the events in order through the started session, each once the
+  // portal has answered the one before (serving the event loop meanwhile);
+  // true when it took every one. At the first that fails the rest are not
+  // sent and every key and button the events pressed is released again.
   bool send(const std::vector<Event>& events);
 
   // The session bus and the file in the "Zantovel" folder.
   static PortalInput& shared();
 
 private:
+  bool answered(const Event& event);
+  bool letGo(std::vector<Event>& held);
+  // Whether a key or button event presses (true) or releases (false).
+  static std::optional<bool> pressing(const Event& event);
   void request(const QString& method, QVariantList args, QVariantMap options,
                std::function<void(uint, const QVariantMap&)> answered);
   void versionKnown(uint version);

@@ -5,8 +5,10 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QTimer>
 
 #include <algorithm>
+#include <ostream>
 
 namespace {
 
@@ -120,12 +122,19 @@ bool FakePortal::handleMessage(const QDBusMessage& message, const QDBusConnectio
     const bool refused = member == QLatin1String("NotifyKeyboardKeysym") && !args.isEmpty() &&
                          std::find(refusedKeysyms.begin(), refusedKeysyms.end(), args.at(0).toInt()) !=
                              refusedKeysyms.end();
-    if (!started_ || !ours || refused) {
-      bus_.send(message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("not allowed")));
+    const QDBusMessage reply = !started_ || !ours || refused
+                                   ? message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("not allowed"))
+                                   : message.createReply();
+    if (reply.type() == QDBusMessage::ReplyMessage) notified_.push_back({member, args});
+    if (!answerLater) {
+      bus_.send(reply);
       return true;
     }
-    notified_.push_back({member, args});
-    bus_.send(message.createReply());
+    if (unanswered_++ > 0) ++overlaps_;
+    QTimer::singleShot(1, &context_, [this, reply] {
+      --unanswered_;
+      bus_.send(reply);
+    });
     return true;
   }
   return false;
@@ -133,6 +142,7 @@ bool FakePortal::handleMessage(const QDBusMessage& message, const QDBusConnectio
 
 void FakePortal::startSession(const QDBusMessage& message) {
   ++starts_;
+  parents_ << message.arguments().value(1).toString();
   const QString request = requestPath(message, mapAt(message, 2));
   bus_.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
   pendingStart_ = request;
@@ -172,4 +182,11 @@ void FakePortal::close() {
   QDBusMessage signal = QDBusMessage::createSignal(sessionPath_, sessionInterface, QStringLiteral("Closed"));
   signal << QVariantMap();
   bus_.send(signal);
+}
+
+std::ostream& operator<<(std::ostream& out, const FakePortal::Notify& notify) {
+  QStringList args;
+  for (const QVariant& arg : notify.args)
+    args << (arg.typeId() == QMetaType::Int ? QStringLiteral("0x%1").arg(arg.toInt(), 0, 16) : arg.toString());
+  return out << notify.method.toStdString() << '(' << args.join(QStringLiteral(", ")).toStdString() << ')';
 }

@@ -2,11 +2,13 @@
 
 #include <QDBusConnection>
 #include <QDBusVirtualObject>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -45,6 +47,9 @@ public:
   uint devices = 3;
   // Keysyms whose Notify calls fail, as a portal that does not take them.
   std::vector<int> refusedKeysyms;
+  // Notify calls answered from the event loop a moment later, as the real
+  // portal's worker threads answer once done, instead of at once.
+  bool answerLater = false;
 
   void answer(uint response);
   // The desktop ends the session (the user stopped sharing).
@@ -57,6 +62,11 @@ public:
   const std::vector<QVariantMap>& selections() const { return selections_; }
   // The restore tokens issued, the last one last.
   const QStringList& tokens() const { return tokens_; }
+  // The parent window named by each Start, in order.
+  const QStringList& parents() const { return parents_; }
+  // Notify calls that arrived while an earlier one was still unanswered:
+  // the real portal would hand those to the desktop in any order.
+  int overlaps() const { return overlaps_; }
   // Notify calls on the started session, in the order they arrived.
   const std::vector<Notify>& notified() const { return notified_; }
   void clearNotified() { notified_.clear(); }
@@ -71,6 +81,7 @@ private:
   void finishStart(uint response);
 
   QDBusConnection bus_;
+  QObject context_;  // owns the answers still to be sent
   uint version_;
   QString sessionPath_;
   QString sessionOwner_;
@@ -83,4 +94,10 @@ private:
   QStringList tokens_;
   QStringList spent_;
   std::vector<Notify> notified_;
+  QStringList parents_;
+  int unanswered_ = 0;
+  int overlaps_ = 0;
 };
+
+// How a test failure shows one call.
+std::ostream& operator<<(std::ostream& out, const FakePortal::Notify& notify);

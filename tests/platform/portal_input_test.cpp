@@ -241,21 +241,53 @@ TEST_F(PortalInputTest, APortalThatGoesAwayEndsTheSessionAndNoPortalGrantsNothin
   EXPECT_FALSE(input.trusted());
 }
 
-TEST_F(PortalInputTest, EventsGoOutInOrderAndARefusedOneMakesTheAnswerFalse) {
+PortalInput::Event code(int c, uint state) { return {QStringLiteral("NotifyKeyboardKeycode"), {c, state}}; }
+PortalInput::Event sym(int s, uint state) { return {QStringLiteral("NotifyKeyboardKeysym"), {s, state}}; }
+PortalInput::Event button(int b, uint state) { return {QStringLiteral("NotifyPointerButton"), {b, state}}; }
+
+std::vector<FakePortal::Notify> asNotified(const std::vector<PortalInput::Event>& events) {
+  std::vector<FakePortal::Notify> list;
+  for (const PortalInput::Event& e : events) list.push_back({e.method, e.args});
+  return list;
+}
+
+// The real portal hands each call to a worker thread of its own: only a call
+// sent after the previous one has answered reaches the desktop in order.
+TEST_F(PortalInputTest, EachEventGoesOutOnlyOnceThePortalHasAnsweredTheOneBefore) {
   FakePortal& fake = portal(1);
-  fake.refusedKeysyms = {0x41};
+  fake.answerLater = true;
   PortalInput& input = run();
   input.start();
   ASSERT_TRUE(settled(input));
-  const std::vector<PortalInput::Event> events{{QStringLiteral("NotifyKeyboardKeycode"), {29, 1u}},
+  const std::vector<PortalInput::Event> events{code(29, 1),  code(42, 1), code(30, 1),
+                                               code(30, 0),  code(42, 0), code(29, 0),
                                                {QStringLiteral("NotifyPointerMotion"), {2.0, -1.0}},
-                                               {QStringLiteral("NotifyKeyboardKeycode"), {29, 0u}}};
+                                               button(272, 1), button(272, 0)};
   EXPECT_TRUE(input.send(events));
-  const std::vector<FakePortal::Notify> expected{{QStringLiteral("NotifyKeyboardKeycode"), {29, 1u}},
-                                                 {QStringLiteral("NotifyPointerMotion"), {2.0, -1.0}},
-                                                 {QStringLiteral("NotifyKeyboardKeycode"), {29, 0u}}};
-  EXPECT_EQ(fake.notified(), expected);
-  EXPECT_FALSE(input.send({{QStringLiteral("NotifyKeyboardKeysym"), {0x41, 1u}}}));
+  EXPECT_EQ(fake.notified(), asNotified(events));
+  EXPECT_EQ(fake.overlaps(), 0);
+}
+
+TEST_F(PortalInputTest, AtTheFirstRefusedEventTheRestStaysUnsentAndWhatWasPressedIsReleased) {
+  FakePortal& fake = portal(1);
+  fake.refusedKeysyms = {0x76};
+  PortalInput& input = run();
+  input.start();
+  ASSERT_TRUE(settled(input));
+  // Ctrl+Shift+V with the V refused: nothing after it goes out, and the two
+  // modifiers come up again, the last pressed first.
+  EXPECT_FALSE(input.send({code(29, 1), code(42, 1), sym(0x76, 1), sym(0x76, 0), code(42, 0), code(29, 0),
+                           code(28, 1), code(28, 0)}));
+  EXPECT_EQ(fake.notified(), asNotified({code(29, 1), code(42, 1), code(42, 0), code(29, 0)}));
+
+  // A key pressed and released before the refusal is not released twice; a
+  // button held on purpose (a drag) stays held when everything went out.
+  fake.clearNotified();
+  EXPECT_FALSE(input.send({code(28, 1), code(28, 0), code(29, 1), sym(0x76, 1)}));
+  EXPECT_EQ(fake.notified(), asNotified({code(28, 1), code(28, 0), code(29, 1), code(29, 0)}));
+  fake.clearNotified();
+  EXPECT_TRUE(input.send({button(272, 1)}));
+  EXPECT_EQ(fake.notified(), asNotified({button(272, 1)}));
 }
 
 }  // namespace

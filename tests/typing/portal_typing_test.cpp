@@ -49,7 +49,7 @@ protected:
                            QStringLiteral("org.freedesktop.portal.Desktop"),
                            home_.filePath(QStringLiteral("remote-desktop-token.txt"))});
     access_ = std::make_unique<PortalAccessibility>(*input_);
-    keyboard_ = std::make_unique<PortalKeyboard>(*input_);
+    keyboard_ = std::make_unique<PortalKeyboard>(*input_, [this] { return layout_; });
     mouse_ = std::make_unique<PortalMouse>(*input_);
     keys_ = std::make_unique<PortalMediaKeys>(*input_);
   }
@@ -83,6 +83,7 @@ protected:
   std::unique_ptr<PortalMediaKeys> keys_;
   FakeClipboard clipboard_;
   std::vector<int> pauses_;
+  KeyboardLayout layout_{QString(), QStringLiteral("us"), QString(), QString()};
 };
 
 TEST_F(PortalTypingTest, BeforeTheGrantNothingIsSentAndTheOfferOpensTheDialogOnce) {
@@ -151,18 +152,57 @@ TEST_F(PortalTypingTest, WhereTheClipboardCannotBeOursTheCharactersAreTypedBySym
   FakeAccessibility refusing;
   refusing.accepts = false;
   clipboard_.ownable = false;
-  ASSERT_TRUE(Injector::inject(QStringLiteral("Aß ✓\r\n😀{TAB}é"), devices(refusing)));
-  EXPECT_EQ(portal_->notified(), join({typed(0x41), typed(0xdf), typed(0x20), typed(0x1002713),
+  ASSERT_TRUE(Injector::inject(QStringLiteral("Ab 1\r\n{TAB}z"), devices(refusing)));
+  EXPECT_EQ(portal_->notified(), join({typed(0x41), typed(0x62), typed(0x20), typed(0x31),
                                        typed(0xff0d),  // the line break, once for CR LF
-                                       typed(0x101f600), tap(15), typed(0xe9)}));
+                                       tap(15), typed(0x7a)}));
   EXPECT_EQ(clipboard_.saves, 0);
   EXPECT_EQ(clipboard_.writes, 0);
 
   // A character the portal does not take, or one without a symbol, makes the answer false.
   portal_->clearNotified();
-  portal_->refusedKeysyms = {0x1002713};
-  EXPECT_FALSE(Injector::inject(QStringLiteral("ok ✓ weiter"), devices(refusing)));
+  portal_->refusedKeysyms = {0x77};
+  EXPECT_FALSE(Injector::inject(QStringLiteral("ok weiter"), devices(refusing)));
   EXPECT_FALSE(Injector::inject(QString::fromUtf8("bell\x07"), devices(refusing)));
+}
+
+// The desktop drops every symbol its layout lacks and still answers yes:
+// only what the layout in use can type is sent, and the answer says whether
+// that was all of it.
+TEST_F(PortalTypingTest, OnlyWhatTheActiveLayoutCanTypeIsSentAndAnythingLeftOutMakesTheAnswerFalse) {
+  grant();
+  FakeAccessibility refusing;
+  refusing.accepts = false;
+  clipboard_.ownable = false;
+  const KeyboardLayout us{QString(), QStringLiteral("us"), QString(), QString()};
+  const KeyboardLayout german{QString(), QStringLiteral("de"), QString(), QString()};
+  struct Case {
+    KeyboardLayout layout;
+    QString text;
+    bool every;
+    std::vector<int> sent;
+  };
+  const std::vector<Case> cases{
+      {us, QStringLiteral("Hallo"), true, {0x48, 0x61, 0x6c, 0x6c, 0x6f}},
+      {us, QStringLiteral("ä"), false, {}},
+      // The euro sign goes by its XKB name EuroSign, which the evdev keymaps
+      // give a key of its own on every layout; the German one has it with AltGr too.
+      {us, QStringLiteral("Grüße €"), false, {0x47, 0x72, 0x65, 0x20, 0x20ac}},
+      {german, QStringLiteral("Grüße €"), true, {0x47, 0x72, 0xfc, 0xdf, 0x65, 0x20, 0x20ac}},
+      // No layout has the emoji; the combining accent is a dead key there, not a symbol.
+      {german, QStringLiteral("😀 e\u0301"), false, {0x20, 0x65}},
+  };
+  for (const Case& c : cases) {
+    portal_->clearNotified();
+    layout_ = c.layout;
+    EXPECT_EQ(Injector::inject(c.text, devices(refusing)), c.every) << c.text.toStdString();
+    std::vector<Notify> expected;
+    for (const int symbol : c.sent) {
+      const std::vector<Notify> one = typed(symbol);
+      expected.insert(expected.end(), one.begin(), one.end());
+    }
+    EXPECT_EQ(portal_->notified(), expected) << c.text.toStdString();
+  }
 }
 
 TEST_F(PortalTypingTest, AClosedSessionRefusesTheNextTextAndItsOfferAsksAgain) {

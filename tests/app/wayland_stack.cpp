@@ -1,0 +1,127 @@
+#include "tests/app/wayland_stack.h"
+
+#include "tests/support/spin.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <unistd.h>
+
+namespace {
+
+// Where scripts/install-deps unpacks the portals.
+const QString unpacked = QStringLiteral(ZANTOVEL_PORTAL_ROOT);
+
+// Starting services wait a while on a loaded machine; nothing here depends on it.
+constexpr double startSeconds = 60;
+
+}  // namespace
+
+WaylandStack::WaylandStack(QString sessionBus, QString systemBus)
+    : sessionBus_(std::move(sessionBus)), systemBus_(std::move(systemBus)),
+      waylandName_(QStringLiteral("zantovel-%1").arg(getpid())) {
+  watch_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(sessionBus_, QStringLiteral("stack-watch")));
+}
+
+WaylandStack::~WaylandStack() {
+  for (QProcess* process : {&portal_, &portalGnome_, &mutter_, &accessibilityLauncher_}) stop(*process);
+  watch_.reset();
+  QDBusConnection::disconnectFromBus(QStringLiteral("stack-watch"));
+}
+
+void WaylandStack::stop(QProcess& process) {
+  if (process.state() == QProcess::NotRunning) return;
+  process.terminate();
+  if (!process.waitForFinished(10000)) {
+    process.kill();
+    process.waitForFinished(10000);
+  }
+}
+
+QProcessEnvironment WaylandStack::environment() const {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), sessionBus_);
+  env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBus_);
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+  env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+  env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+  env.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandName_);
+  if (display_.isEmpty()) env.remove(QStringLiteral("DISPLAY"));
+  else env.insert(QStringLiteral("DISPLAY"), display_);
+  // Xwayland lets in only the clients that hold mutter's cookie.
+  const QStringList cookies =
+      QDir(runtime_.path()).entryList({QStringLiteral(".mutter-Xwaylandauth.*")}, QDir::Files | QDir::Hidden);
+  if (cookies.isEmpty()) env.remove(QStringLiteral("XAUTHORITY"));
+  else env.insert(QStringLiteral("XAUTHORITY"), runtime_.filePath(cookies.constFirst()));
+  return env;
+}
+
+QString WaylandStack::startCompositor() {
+  if (!runtime_.isValid()) return QStringLiteral("no runtime folder");
+  QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QProcessEnvironment env = environment();
+  env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  mutter_.setProcessEnvironment(env);
+  mutter_.setProcessChannelMode(QProcess::MergedChannels);
+  mutter_.start(QStringLiteral("mutter"), {QStringLiteral("--headless"), QStringLiteral("--wayland"),
+                                           QStringLiteral("--virtual-monitor"), QStringLiteral("1280x1024"),
+                                           QStringLiteral("--wayland-display"), waylandName_});
+  if (!mutter_.waitForStarted(10000)) return QStringLiteral("mutter is not installed");
+  // Xwayland's display is the last thing mutter names before it serves.
+  const QRegularExpression named(QStringLiteral("Using public X11 display (:[0-9]+)"));
+  const QString socket = runtime_.filePath(waylandName_);
+  const bool up = spinUntil([&] {
+    mutterOutput_ += mutter_.readAll();
+    display_ = named.match(QString::fromUtf8(mutterOutput_)).captured(1);
+    return mutter_.state() == QProcess::NotRunning || (!display_.isEmpty() && QFile::exists(socket));
+  }, startSeconds);
+  if (up && mutter_.state() == QProcess::Running) return {};
+  const QStringList said = QString::fromUtf8(mutterOutput_).split(u'\n', Qt::SkipEmptyParts);
+  return QStringLiteral("mutter did not start: ") + (said.isEmpty() ? QStringLiteral("no output") : said.last());
+}
+
+bool WaylandStack::waitForName(const QString& name, QProcess& owner) {
+  if (spinUntil([&] { return owner.state() == QProcess::NotRunning || watch_->interface()->isServiceRegistered(name); },
+                startSeconds) &&
+      owner.state() != QProcess::NotRunning)
+    return true;
+  problem_ = name + QStringLiteral(" did not appear: ") + QString::fromUtf8(owner.readAll()).right(400);
+  return false;
+}
+
+bool WaylandStack::startServices() {
+  accessibilityLauncher_.setProcessEnvironment(environment());
+  accessibilityLauncher_.setProcessChannelMode(QProcess::MergedChannels);
+  accessibilityLauncher_.start(QStringLiteral("/usr/libexec/at-spi-bus-launcher"),
+                               {QStringLiteral("--launch-immediately"), QStringLiteral("--a11y=1")});
+  if (!waitForName(QStringLiteral("org.a11y.Bus"), accessibilityLauncher_)) return false;
+  const QDBusMessage address = watch_->call(QDBusMessage::createMethodCall(
+      QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
+      QStringLiteral("GetAddress")));
+  accessibility_ = address.arguments().value(0).toString();
+
+  const QString libexec = unpacked + QStringLiteral("/usr/libexec/");
+  if (!QFile::exists(libexec + QStringLiteral("xdg-desktop-portal"))) {
+    problem_ = QStringLiteral("the portals are not unpacked in ") + unpacked + QStringLiteral(" (scripts/install-deps)");
+    return false;
+  }
+  QProcessEnvironment env = environment();
+  env.insert(QStringLiteral("GSETTINGS_SCHEMA_DIR"), unpacked + QStringLiteral("/usr/share/glib-2.0/schemas"));
+  env.insert(QStringLiteral("XDG_DESKTOP_PORTAL_DIR"), unpacked + QStringLiteral("/usr/share/xdg-desktop-portal/portals"));
+  portalGnome_.setProcessEnvironment(env);
+  portalGnome_.setProcessChannelMode(QProcess::MergedChannels);
+  portalGnome_.start(libexec + QStringLiteral("xdg-desktop-portal-gnome"));
+  if (!waitForName(QStringLiteral("org.freedesktop.impl.portal.desktop.gnome"), portalGnome_)) return false;
+  portal_.setProcessEnvironment(env);
+  portal_.setProcessChannelMode(QProcess::MergedChannels);
+  portal_.start(libexec + QStringLiteral("xdg-desktop-portal"));
+  return waitForName(QStringLiteral("org.freedesktop.portal.Desktop"), portal_);
+}
+
+QString WaylandStack::portalGnomeOutput() {
+  portalGnomeOutput_ += portalGnome_.readAll();
+  return QString::fromUtf8(portalGnomeOutput_);
+}
