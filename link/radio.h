@@ -166,7 +166,7 @@ private:
   void open(const QJsonObject& message, const Central& central);
   void buttons(const QJsonObject& message, const Central& central);
   void track(const QJsonObject& message);
-  void answerLater(const QJsonObject& answer, const Central& central);
+  void answerLater(const QString& id, bool ok, const Central& central);
   QString phoneOf(const QUuid& id) const;
 
   // The outgoing queue.

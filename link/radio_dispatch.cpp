@@ -103,9 +103,11 @@ void Radio::notePhone(const QJsonObject& message, const Central& central) {
   if (!title.isEmpty() && onPhoneChange) onPhoneChange(title);
 }
 
-void Radio::answerLater(const QJsonObject& answer, const Central& central) {
-  // Back from the main thread: the answer goes out on the link's queue.
-  queue_.async([this, answer, central] { reply(answer, central); });
+void Radio::answerLater(const QString& id, bool ok, const Central& central) {
+  // Back from the main thread: the answer is made and sent on the link's
+  // queue, from a copy of the id that shares no buffer with the main thread
+  // (Qt's shared buffers are invisible to ThreadSanitizer).
+  queue_.async([this, id = QString(id.constData(), id.size()), ok, central] { reply(sent(id, ok), central); });
 }
 
 void Radio::send(const QJsonObject& message, const Central& central) {
@@ -115,7 +117,7 @@ void Radio::send(const QJsonObject& message, const Central& central) {
     if (!self) return;
     const bool ok = self->desk_.inject && self->desk_.inject(typed);
     if (!ok && self->offerAccess) self->offerAccess();
-    self->answerLater(sent(id, ok), central);
+    self->answerLater(id, ok, central);
   });
 }
 
@@ -127,7 +129,7 @@ void Radio::open(const QJsonObject& message, const Central& central) {
     if (!self) return;
     const bool ok = self->desk_.launch && self->desk_.launch(button, phone);
     if (!ok && button.startsWith(QLatin1String("key:")) && self->offerAccess) self->offerAccess();
-    self->answerLater(sent(id, ok), central);
+    self->answerLater(id, ok, central);
   });
 }
 
