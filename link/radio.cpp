@@ -13,7 +13,10 @@ Radio::Radio(PairStore store, QString name, PeripheralFactory peripherals, Radio
       desk_(std::move(desk)),
       push_(std::move(push)),
       back_(std::make_shared<Back>()),
-      code_(drawCode()) {
+      gate_([this] { return clock(); },
+            [this](const QString& code) {
+              if (onCodeChange) onCodeChange(code);
+            }) {
   back_->radio = this;
   // The ticks run from here to the end of the process, with or without phones.
   queue_.async([this] { pushStats(); });
@@ -32,7 +35,7 @@ void Radio::start() {
   // The peripheral is made on the link's queue, where it lives and reports.
   const QString code = queue_.sync([this] {
     manager_ = peripherals_(*this, queue_);
-    return code_;
+    return gate_.code();
   });
   if (onCodeChange) onCodeChange(code);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/chunk_queue.h"
+#include "link/pair_gate.h"
 #include "link/pair_store.h"
 #include "link/reassembly.h"
 #include "platform/peripheral.h"
@@ -150,10 +151,6 @@ private:
   bool forget(const QUuid& id);
 
   // Pairing.
-  static QString drawCode();
-  void newCode();
-  void endPause();
-  bool pausing();
   void hello(const QJsonObject& message, const Central& central);
   void pair(const QJsonObject& message, const Central& central);
   QJsonObject welcome(const QString& kind) const;
@@ -211,10 +208,7 @@ private:
   bool notifyChar_ = false;  // the notify characteristic is published
   std::vector<QUuid> subscribed_;
   std::map<QUuid, Central> centrals_;
-  QString code_;
-  int strikes_ = 0;
-  int rounds_ = 0;  // rounds of eight wrong codes since the last reset
-  std::optional<std::chrono::steady_clock::time_point> pauseEnds_;
+  PairGate gate_;
   std::map<QUuid, Reassembly> boxes_;
   std::uint8_t nextID_ = 1;
   ChunkQueue pending_;

@@ -1,18 +1,6 @@
 #include "link/radio.h"
 
-#include <QRandomGenerator>
-
-#include <algorithm>
-
 namespace {
-
-// Wrong codes in a row, over all phones, that a code survives.
-constexpr int kStrikes = 7;
-// After each round of eight wrong codes no code is compared for a while, so
-// that guessing six digits takes months instead of hours: the first pause, and
-// the longest one the doubling reaches.
-constexpr std::chrono::seconds kFirstPause{10};
-constexpr std::chrono::seconds kLongestPause{300};
 
 QString text(const QJsonObject& message, const char* key) {
   return message.value(QLatin1String(key)).toString();
@@ -20,32 +8,8 @@ QString text(const QJsonObject& message, const char* key) {
 
 }  // namespace
 
-QString Radio::drawCode() {
-  const quint32 number = QRandomGenerator::system()->bounded(1000000u);
-  return QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0'));
-}
-
-void Radio::newCode() {
-  code_ = drawCode();
-  if (onCodeChange) onCodeChange(code_);
-}
-
-void Radio::endPause() {
-  rounds_ = 0;
-  pauseEnds_.reset();
-}
-
-bool Radio::pausing() {
-  if (pauseEnds_ && clock() >= *pauseEnds_) pauseEnds_.reset();
-  return pauseEnds_.has_value();
-}
-
 void Radio::renewCode() {
-  queue_.async([this] {
-    strikes_ = 0;
-    endPause();
-    newCode();
-  });
+  queue_.async([this] { gate_.renew(); });
 }
 
 void Radio::clearPairs() {
@@ -53,9 +17,7 @@ void Radio::clearPairs() {
   // finds no token.
   queue_.async([this] {
     store_.removeAll();
-    strikes_ = 0;
-    endPause();
-    newCode();
+    gate_.renew();
   });
 }
 
@@ -79,23 +41,7 @@ void Radio::hello(const QJsonObject& message, const Central& central) {
 }
 
 void Radio::pair(const QJsonObject& message, const Central& central) {
-  static const QString blanks = QStringLiteral(" \t\r\n");
-  QString given = text(message, "code");
-  qsizetype from = 0, to = given.size();
-  while (from < to && blanks.contains(given[from])) ++from;
-  while (to > from && blanks.contains(given[to - 1])) --to;
-  given = given.mid(from, to - from);
-
-  // During a pause every code counts as wrong, and none as a strike.
-  const bool paused = pausing();
-  if (paused || given != code_) {
-    if (!paused && ++strikes_ > kStrikes) {
-      strikes_ = 0;
-      newCode();
-      const auto pause = kFirstPause * (1 << std::min(rounds_, 5));
-      pauseEnds_ = clock() + std::min<std::chrono::steady_clock::duration>(pause, kLongestPause);
-      ++rounds_;
-    }
+  if (!gate_.admits(text(message, "code"))) {
     refuse({{QStringLiteral("t"), QStringLiteral("sent")}, {QStringLiteral("id"), QStringLiteral("pair")},
             {QStringLiteral("ok"), false}},
            central);
@@ -103,8 +49,6 @@ void Radio::pair(const QJsonObject& message, const Central& central) {
   }
   const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
   store_.add(token);
-  strikes_ = 0;
-  endPause();
   notePhone(message, central);
   paired_.insert(central.identifier);
   if (manager_) manager_->admit(central.identifier);

@@ -2,7 +2,6 @@
 #include "tests/link/radio_fixture.h"
 
 #include "platform/main_queue.h"
-#include "platform/no_adapter_peripheral.h"
 
 namespace {
 
@@ -128,9 +127,10 @@ TEST_F(RadioTest, APhoneThatDisconnectsIsForgottenWhetherOrNotItSubscribed) {
 
 TEST(RadioWithoutAdapter, ReportsOffAndPublishesNothing) {
   DataHome home;
+  MemoryBluetooth world(State::unsupported);
   std::mutex lock;
   std::vector<QString> words;
-  auto radio = std::make_shared<Radio>(PairStore(), QStringLiteral("Desk"), NoAdapterPeripheral::factory());
+  auto radio = std::make_shared<Radio>(PairStore(), QStringLiteral("Desk"), world.factory());
   radio->onStatus = [&](const QString& word) {
     std::lock_guard guard(lock);
     words.push_back(word);
@@ -143,6 +143,8 @@ TEST(RadioWithoutAdapter, ReportsOffAndPublishesNothing) {
   radio->queue().sync([] {});
   std::lock_guard guard(lock);
   EXPECT_EQ(words, std::vector<QString>{"aus"});
+  EXPECT_TRUE(world.services().empty());
+  EXPECT_TRUE(world.advertisements().empty());
 }
 
 }  // namespace

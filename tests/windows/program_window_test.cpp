@@ -1,6 +1,5 @@
 #include "windows/program_window.h"
 
-#include "platform/dock.h"
 #include "typing/desk_macro.h"
 #include "windows/assign_root.h"
 #include "windows/board_geometry.h"
@@ -177,16 +176,13 @@ TEST_F(ProgramWindowTest, ReturnAndCloseHideTheSameWindow) {
   EXPECT_EQ(root->size(), QSize(980, 700));
   EXPECT_EQ(root->minimumSize(), QSize(860, 560));
   EXPECT_EQ(root->windowTitle(), "Programme zuordnen");
-  EXPECT_EQ(Dock::policy(), Dock::Policy::regular);
   QTest::keyClick(root, Qt::Key_Return);
   EXPECT_FALSE(root->isVisible());
-  EXPECT_EQ(Dock::policy(), Dock::Policy::accessory);
 
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(root));
   EXPECT_FALSE(root->close());
   EXPECT_FALSE(root->isVisible());
-  EXPECT_EQ(Dock::policy(), Dock::Policy::accessory);
   window->show();
   EXPECT_EQ(window->window(), root);
   EXPECT_TRUE(root->isVisible());

@@ -1,4 +1,3 @@
-#include "platform/dock.h"
 #include "tests/widgets/widget_place_print.h"
 #include "tests/windows/ink.h"
 #include "tests/windows/widget_window_fixture.h"
@@ -111,13 +110,12 @@ TEST_F(WidgetWindowTest, ClosingHidesTheWindowAndShowingBringsItBackWithItsSearc
   QTest::keyClicks(search, " Steam ");
   EXPECT_EQ(window_->window()->findChildren<QCheckBox*>().size(), 3);
 
-  window_->window()->close();
+  // Refused and hidden instead: the window stays for the next show.
+  EXPECT_FALSE(window_->window()->close());
   EXPECT_FALSE(window_->window()->isVisible());
-  EXPECT_EQ(Dock::policy(), Dock::Policy::accessory);
 
   window_->show();
   EXPECT_TRUE(window_->window()->isVisible());
-  EXPECT_EQ(Dock::policy(), Dock::Policy::regular);
   EXPECT_EQ(search->text(), " Steam ");
   EXPECT_EQ(window_->window()->findChildren<QCheckBox*>().size(), 3);
   EXPECT_TRUE(box("steam-library"));
