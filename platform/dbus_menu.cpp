@@ -247,7 +247,7 @@ QVariant DBusMenu::groupProperties(const QList<int>& ids) {
   return QVariant::fromValue(list);
 }
 
-void DBusMenu::event(int id, const QString& kind) {
+void DBusMenu::happened(int id, const QString& kind) {
   if (kind == QLatin1String("clicked")) {
     QAction* action = actionOf(id);
     if (!action || !action->isEnabled() || action->menu<QMenu*>()) return;
@@ -347,7 +347,7 @@ QDBusMessage DBusMenu::answer(const QDBusMessage& call) {
     return call.createReply(QVariant::fromValue(QDBusVariant(properties.value(args[1].toString()))));
   }
   if (member == QLatin1String("Event") && args.size() == 4) {
-    event(args[0].toInt(), args[1].toString());
+    happened(args[0].toInt(), args[1].toString());
     return call.createReply();
   }
   if (member == QLatin1String("EventGroup") && args.size() == 1) {
@@ -361,7 +361,7 @@ QDBusMessage DBusMenu::answer(const QDBusMessage& call) {
       events.beginStructure();
       events >> id >> kind >> data >> time;
       events.endStructure();
-      event(id, kind);
+      happened(id, kind);
     }
     events.endArray();
     return call.createReply(QVariant::fromValue(QList<int>()));

@@ -45,7 +45,7 @@ private:
   QVariantMap propertiesOf(int id);
   QVariant layout(int id, int depth);
   QVariant groupProperties(const QList<int>& ids);
-  void event(int id, const QString& kind);
+  void happened(int id, const QString& kind);
   bool aboutToShow(int id);
   void changed(QAction* action);
   void flush();
