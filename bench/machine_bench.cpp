@@ -10,8 +10,9 @@
 
 #include <chrono>
 #include <ctime>
-#include <thread>
+#include <memory>
 #include <optional>
+#include <thread>
 
 #include <sys/resource.h>
 
@@ -52,17 +53,25 @@ std::optional<double> soundServerSeconds() {
   return total;
 }
 
+// The samplers on this computer without the ping (its program is absent here)
+// and nvidia-smi, after one pass, so the next pass has differences to take.
+std::unique_ptr<Machine> warmedMachine() {
+  Machine::Places places;
+  places.ping = QStringLiteral("/nonexistent/ping");
+  places.nvidiaSmi = {};
+  auto machine = std::make_unique<Machine>(places);
+  machine->sample();
+  machine->sensors();
+  machine->processes();
+  return machine;
+}
+
 // One push tick's sampling on this computer, without the ping (its program is
 // absent here) and without the volume; reports the share of one core it would
 // take at the two-second period and the size of the "stats" message it gives.
 void machineSamplingPass(benchmark::State& state) {
-  Machine::Places places;
-  places.ping = QStringLiteral("/nonexistent/ping");
-  places.nvidiaSmi = {};
-  Machine machine(places);
-  machine.sample();
-  machine.sensors();
-  machine.processes();
+  const std::unique_ptr<Machine> warmed = warmedMachine();
+  Machine& machine = *warmed;
   qsizetype bytes = 0;
   const double start = threadSeconds();
   for (auto _ : state) {
@@ -82,13 +91,8 @@ BENCHMARK(machineSamplingPass)->Unit(benchmark::kMillisecond);
 // asleep, when the caches hold the program's data no more. The hot loop above
 // hides most of that cost. Reports the pass's own processor time.
 void machineSamplingPassCold(benchmark::State& state) {
-  Machine::Places places;
-  places.ping = QStringLiteral("/nonexistent/ping");
-  places.nvidiaSmi = {};
-  Machine machine(places);
-  machine.sample();
-  machine.sensors();
-  machine.processes();
+  const std::unique_ptr<Machine> warmed = warmedMachine();
+  Machine& machine = *warmed;
   double spent = 0;
   for (auto _ : state) {
     state.PauseTiming();

@@ -249,6 +249,18 @@ protected:
     return app_.exitStatus() == QProcess::NormalExit && app_.exitCode() == 0;
   }
 
+  // In `panel`, a left click on the icon opens the program's own menu, and
+  // Ctrl+Q in it quits.
+  void leftClickMenuThenCtrlQ(Panel panel) {
+    start(panel);
+    launch();
+    ASSERT_TRUE(reachableByIcon());
+    click(*icon());
+    ASSERT_TRUE(openMenu(true));
+    pressCtrlQ();
+    EXPECT_TRUE(endsWell());
+  }
+
   // The program's push button `name` on the accessibility bus.
   std::optional<AtSpi::Object> button(const QString& name) const {
     for (const AtSpi::Object& application : AtSpi::children(AtSpi::desktop())) {
@@ -325,23 +337,11 @@ TEST_F(StatusPanels, InXfcesPanelALeftClickOpensTheMenuAndBeendenQuits) {
 // LXQt's panel asks the item to act on a left click: the program opens its
 // own menu there, and Ctrl+Q in it quits.
 TEST_F(StatusPanels, InLxqtsPanelALeftClickOpensTheMenuAndCtrlQQuits) {
-  start(Panel::lxqt);
-  launch();
-  ASSERT_TRUE(reachableByIcon());
-  click(*icon());
-  ASSERT_TRUE(openMenu(true));
-  pressCtrlQ();
-  EXPECT_TRUE(endsWell());
+  leftClickMenuThenCtrlQ(Panel::lxqt);
 }
 
 TEST_F(StatusPanels, InAnXEmbedTrayALeftClickOpensTheMenuAndCtrlQQuits) {
-  start(Panel::trayer);
-  launch();
-  ASSERT_TRUE(reachableByIcon());
-  click(*icon());
-  ASSERT_TRUE(openMenu(true));
-  pressCtrlQ();
-  EXPECT_TRUE(endsWell());
+  leftClickMenuThenCtrlQ(Panel::trayer);
 }
 
 // Ctrl+Q quits from the submenu too, and from the right click's menu.

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <mutex>
+#include <utility>
 
 #include <unistd.h>
 
@@ -130,6 +132,18 @@ protected:
 
   bool update(const QByteArray& value, std::optional<std::vector<QUuid>> centrals = std::nullopt) {
     return queue.sync([&] { return peripheral->updateValue(value, BluezRecorder::kNotify, centrals); });
+  }
+  // Offers chunks as the link does, until one is refused; gives how many went
+  // and the count of ready callbacks so far, both read in one step.
+  std::pair<int, int> offerUntilRefused(std::deque<QByteArray>& pending) {
+    return queue.sync([&] {
+      int sent = 0;
+      while (!pending.empty() && peripheral->updateValue(pending.front(), BluezRecorder::kNotify, std::nullopt)) {
+        pending.pop_front();
+        ++sent;
+      }
+      return std::pair{sent, records().ready};
+    });
   }
 
   FakeBluez fake{GetParam(), serviceName()};

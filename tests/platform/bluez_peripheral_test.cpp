@@ -119,18 +119,7 @@ TEST_P(BluezTest, RefusesWhenThePhonesBudgetIsUsedUpAndSaysWhenItIsBack) {
   const std::vector<const char*> kinds = {"one", "two", "three", "four", "five"};
   std::deque<QByteArray> pending;
   for (std::size_t i = 0; i < kinds.size(); ++i) pending.push_back(chunk(kinds[i], static_cast<std::uint8_t>(i + 1)));
-  // Offers chunks as the link does, until one is refused; hands back how many
-  // went and the count of ready callbacks so far, both read in one step.
-  const auto offer = [&] {
-    return queue.sync([&] {
-      int sent = 0;
-      while (!pending.empty() && peripheral->updateValue(pending.front(), BluezRecorder::kNotify, std::nullopt)) {
-        pending.pop_front();
-        ++sent;
-      }
-      return std::pair{sent, records().ready};
-    });
-  };
+  const auto offer = [&] { return offerUntilRefused(pending); };
   auto [sent, ready] = offer();
   EXPECT_LE(sent, 2);
   while (!pending.empty()) {
@@ -156,17 +145,7 @@ TEST_P(BluezTest, TheBudgetIsBackOnceItsWindowHasPassed) {
   const Joined a = subscribedPhone();
   std::deque<QByteArray> pending;
   for (std::uint8_t i = 1; i <= 6; ++i) pending.push_back(chunk("one", i));
-  // How many went, and the count of ready callbacks, read in one step.
-  const auto offer = [&] {
-    return queue.sync([&] {
-      int sent = 0;
-      while (!pending.empty() && peripheral->updateValue(pending.front(), BluezRecorder::kNotify, std::nullopt)) {
-        pending.pop_front();
-        ++sent;
-      }
-      return std::pair{sent, records().ready};
-    });
-  };
+  const auto offer = [&] { return offerUntilRefused(pending); };
   EXPECT_EQ(offer().first, 2);
   *clock = 1000.03125;
   EXPECT_EQ(offer().first, 0);

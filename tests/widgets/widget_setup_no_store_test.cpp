@@ -1,6 +1,6 @@
 #include "widgets/widget_setup.h"
 
-#include "tests/fakes/test_bus.h"
+#include "tests/fakes/without_secret_service.h"
 #include "tests/widgets/setup_fixture.h"
 
 #include <memory>
@@ -8,23 +8,8 @@
 namespace {
 
 // Without a credential store the settings still work: credentials come from
-// an old file or last until the program ends. The session bus is a private
-// one without service folders, set before anything reaches it (the store's
-// library keeps the first bus it meets), so no keyring is started on demand.
-class WidgetSetupNoStoreTest : public SetupFixture {
-protected:
-  static void SetUpTestSuite() {
-    bus = new TestBus(false);
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus->address().toUtf8());
-  }
-  static void TearDownTestSuite() {
-    delete bus;
-    bus = nullptr;
-  }
-  static TestBus* bus;
-};
-
-TestBus* WidgetSetupNoStoreTest::bus = nullptr;
+// an old file or last until the program ends.
+class WidgetSetupNoStoreTest : public WithoutSecretService<SetupFixture> {};
 
 TEST_F(WidgetSetupNoStoreTest, CredentialsFallBackToTheFileAndThisRun) {
   ASSERT_FALSE(bus->address().isEmpty());

@@ -1,5 +1,5 @@
 #include "platform/credentials.h"
-#include "tests/fakes/test_bus.h"
+#include "tests/fakes/without_secret_service.h"
 #include "tests/language/language_fixture.h"
 #include "tests/windows/scripted_prompter.h"
 #include "widgets/widget_setup.h"
@@ -13,23 +13,8 @@
 
 namespace {
 
-// A desktop without a Secret Service: the real settings and the real store,
-// on a private session bus without service folders (set before the store's
-// library first meets a bus), so no keyring starts on demand.
-class WidgetAccessNoKeyring : public LanguageFixture {
-protected:
-  static void SetUpTestSuite() {
-    bus = new TestBus(false);
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus->address().toUtf8());
-  }
-  static void TearDownTestSuite() {
-    delete bus;
-    bus = nullptr;
-  }
-  static TestBus* bus;
-};
-
-TestBus* WidgetAccessNoKeyring::bus = nullptr;
+// A desktop without a Secret Service: the real settings and the real store.
+class WidgetAccessNoKeyring : public WithoutSecretService<LanguageFixture> {};
 
 TEST_F(WidgetAccessNoKeyring, TheSteamFormSaysWhyTheBoxUnticks) {
   ASSERT_FALSE(bus->address().isEmpty());
