@@ -1,6 +1,7 @@
 #include "app/app_main.h"
 #include "app/self_test.h"
 #include "platform/dock.h"
+#include "platform/main_queue.h"
 #include "platform/single_instance.h"
 
 #include <QApplication>
@@ -32,6 +33,10 @@ int main(int argc, char** argv) {
   qInstallMessageHandler(silence);
   QApplication application(argc, argv);
   application.setQuitOnLastWindowClosed(false);
+  // The main thread's task loop is made on that thread, before any queue hops
+  // there: made first from a queue, it would be handed over through Qt's own
+  // events.
+  Main::loop();
   // A second link beside the first would advertise a second pairing code.
   if (SingleInstance::claim() == SingleInstance::Claim::taken) {
     SingleInstance::askToShow();

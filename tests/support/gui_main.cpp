@@ -1,3 +1,4 @@
+#include "platform/main_queue.h"
 #include "platform/module.h"
 
 #include <QApplication>
@@ -8,5 +9,9 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   Module::Testing::setFolder(ZANTOVEL_BUILD_MODULES);
   QApplication application(argc, argv);
+  // The main thread's task loop is made on that thread, before any queue hops
+  // there: made first from a queue, it would be handed over through Qt's own
+  // events.
+  Main::loop();
   return RUN_ALL_TESTS();
 }
