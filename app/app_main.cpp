@@ -1,5 +1,6 @@
 #include "app/app_main.h"
 
+#include "app/radio_wiring.h"
 #include "app/status_item.h"
 #include "app/status_picture.h"
 #include "app/status_window.h"
@@ -63,10 +64,13 @@ void AppMain::applicationDidFinishLaunching() {
   WidgetSetup::shared();
   BoardHooks::plug(BoardFeed::shared(), LiveBars::shared(), DiscordLink::shared());
   const QString name = deviceName(HostNames::loginName(), HostNames::prettyName());
-  RadioModel model = RadioModel::system();
-  RadioDesk desk = RadioDesk::system(model.programs);
+  // The link reaches the button model, the widget book, the desk and the
+  // push tick's sources only through the hooks handed to it here.
+  const std::shared_ptr<ProgramMap> programs = RadioWiring::programs();
+  RadioModel model = RadioWiring::model(programs);
+  RadioDesk desk = RadioWiring::desk(programs);
   radio_ = std::make_shared<Radio>(PairStore(), name, BluezPeripheral::factory(), std::move(model), std::move(desk),
-                                    RadioPush::system());
+                                    RadioWiring::push());
 
   setUpItem();
   showMenu();
@@ -74,7 +78,7 @@ void AppMain::applicationDidFinishLaunching() {
   Accessibility::system().resume();
 
   const QPointer<AppMain> self(this);
-  programWindow_ = new ProgramWindow(radio_->programs(), this);
+  programWindow_ = new ProgramWindow(programs, this);
   programWindow_->onAssign = [self] {
     if (self) self->radio_->broadcastPrograms();
   };

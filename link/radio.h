@@ -6,7 +6,6 @@
 #include "link/reassembly.h"
 #include "platform/peripheral.h"
 #include "platform/serial_queue.h"
-#include "status/machine.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -23,8 +22,6 @@
 #include <set>
 #include <vector>
 
-class ProgramMap;
-
 // The actions phones ask of this computer. Each runs on the main thread, one
 // after another in the order the messages arrived. An unset action counts as
 // refused ("send", "open") or drops its message ("track", "media", "volume").
@@ -34,9 +31,6 @@ struct RadioDesk {
   std::function<bool(const QString& item, const QString& phone)> launch;
   std::function<void(const QString& cmd)> media;
   std::function<void(const QString& op)> volume;
-
-  // The actions of the running program, launching through `programs`.
-  static RadioDesk system(const std::shared_ptr<ProgramMap>& programs);
 };
 
 // What the link tells and asks the button model and the widget book, on the
@@ -52,14 +46,6 @@ struct RadioModel {
   // The next picture this phone has not received, marked as sent.
   std::function<std::optional<QJsonObject>(const QString& phone)> nextIconMessage;
   std::function<QJsonObject()> widgetsMessage;
-
-  // The button model these calls reach; the app shell hands it to the
-  // program-assignment window.
-  std::shared_ptr<ProgramMap> programs;
-
-  // The program's own button model (on the "ZantovelBluetooth" legacy
-  // folder) and widget book.
-  static RadioModel system();
 };
 
 // What the push tick sends every paired phone, read on the link's queue. An
@@ -80,12 +66,6 @@ struct RadioPush {
   std::function<void(BarsSender send)> bars;
   // Seconds from the end of one tick to the start of the next.
   double period = 2.0;
-
-  // The samplers of `places` (one Machine, used on the link's queue only) and
-  // what the media players report.
-  static RadioPush sampling(Machine::Places places);
-  // The running system's, with the widget board's feed.
-  static RadioPush system();
 };
 
 // The Bluetooth link: publishes the service, pairs phones, takes their
@@ -126,7 +106,6 @@ public:
   void broadcastWidgets();
 
   SerialQueue& queue() { return queue_; }
-  const std::shared_ptr<ProgramMap>& programs() const { return model_.programs; }
   // What waits to go out; read on the link's queue only (tests and the fuzz
   // target check its bounds).
   const ChunkQueue& pending() const { return pending_; }

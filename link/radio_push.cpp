@@ -1,36 +1,8 @@
 #include "link/radio.h"
 
-#include "status/now_playing.h"
-#include "status/stats_message.h"
-#include "widgets/board_feed.h"
-#include "widgets/widget_book.h"
-
 #include <QJsonDocument>
 
-#include <memory>
 #include <string>
-
-RadioPush RadioPush::sampling(Machine::Places places) {
-  // Its counters carry from one tick to the next; only the tick touches it.
-  auto machine = std::make_shared<Machine>(std::move(places));
-  RadioPush push;
-  push.stats = [machine] { return StatsMessage::take(*machine); };
-  push.media = [] { return NowPlaying::message(); };
-  return push;
-}
-
-RadioPush RadioPush::system() {
-  RadioPush push = sampling(Machine::Places{});
-  push.placed = [] {
-    std::set<QString> kinds;
-    for (const WidgetPlace& place : WidgetBook::shared().placesCopy()) kinds.insert(place.id);
-    return kinds;
-  };
-  push.note = [](std::set<QString> kinds) { BoardFeed::shared().note(std::move(kinds)); };
-  push.bars = [](BarsSender send) { BoardFeed::shared().ensureBars(std::move(send)); };
-  push.board = [] { return BoardFeed::shared().message(); };
-  return push;
-}
 
 void Radio::pushStats() {
   // The samplers run whether or not a phone listens: their counters and the

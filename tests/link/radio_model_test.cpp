@@ -1,3 +1,4 @@
+#include "app/radio_wiring.h"
 #include "programs/program_map.h"
 #include "tests/link/radio_fixture.h"
 
@@ -9,10 +10,10 @@ TEST(RadioWithTheProgramModel, PairsDeliversTheGridAndLaunchesOnlyOfferedItems) 
   MemoryBluetooth world;
   std::mutex lock;
   QString code;
-  RadioModel model = RadioModel::system();
-  ASSERT_TRUE(model.programs);
-  auto radio = std::make_shared<Radio>(PairStore(), QStringLiteral("Desk"), world.factory(), model,
-                                       RadioDesk::system(model.programs));
+  const std::shared_ptr<ProgramMap> programs = RadioWiring::programs();
+  ASSERT_TRUE(programs);
+  auto radio = std::make_shared<Radio>(PairStore(), QStringLiteral("Desk"), world.factory(),
+                                       RadioWiring::model(programs), RadioWiring::desk(programs));
   radio->onCodeChange = [&](const QString& c) {
     std::lock_guard guard(lock);
     code = c;
@@ -28,7 +29,7 @@ TEST(RadioWithTheProgramModel, PairsDeliversTheGridAndLaunchesOnlyOfferedItems) 
     say({{"t", "pair"}, {"code", code}, {"phone", "P1"}, {"name", "Anna"}});
   }
   ASSERT_TRUE(spinUntil([&] { return heard().size() == 1; }));
-  EXPECT_EQ(heard()[0].value("host").toString(), radio->programs()->hostID());
+  EXPECT_EQ(heard()[0].value("host").toString(), programs->hostID());
   EXPECT_EQ(heard()[0].value("host").toString().size(), 36);
 
   say({{"t", "buttons"}, {"items", QJsonArray{}}, {"phone", "P1"}});

@@ -1,5 +1,6 @@
 #include "tests/link/radio_fixture.h"
 
+#include "app/radio_wiring.h"
 #include "platform/players.h"
 #include "status/now_playing_testing.h"
 #include "tests/fakes/fake_http_server.h"
@@ -143,7 +144,7 @@ protected:
     places.ping = home_.filePath(QStringLiteral("no-ping"));
     places.pingTarget = QStringLiteral("127.0.0.1");
     places.self = 999999;
-    push = RadioPush::sampling(places);
+    push = RadioWiring::sampling(places);
     push.period = 0.05;
     RadioTest::SetUp();  // not the counted pushes
   }

@@ -1,5 +1,6 @@
 #include "windows/program_window.h"
 
+#include "app/radio_wiring.h"
 #include "link/radio.h"
 #include "windows/program_list.h"
 
@@ -25,14 +26,14 @@ TEST_F(ProgramWindowWithTheLink, ATickedRowReachesThePairedPhone) {
   MemoryBluetooth world;
   std::mutex lock;
   QString code;
-  RadioModel model = RadioModel::system();
-  auto radio = std::make_shared<Radio>(PairStore(), QStringLiteral("Desk"), world.factory(), model,
-                                       RadioDesk::system(model.programs));
+  const std::shared_ptr<ProgramMap> programs = RadioWiring::programs();
+  auto radio = std::make_shared<Radio>(PairStore(), QStringLiteral("Desk"), world.factory(),
+                                       RadioWiring::model(programs), RadioWiring::desk(programs));
   radio->onCodeChange = [&](const QString& c) {
     std::lock_guard guard(lock);
     code = c;
   };
-  ProgramWindow window(radio->programs());
+  ProgramWindow window(programs);
   window.onAssign = [&radio] { radio->broadcastPrograms(); };
   radio->start();
   const Peripheral::Central phone{QUuid::createUuid(), 182};
