@@ -1,8 +1,6 @@
 #include "widgets/board_feed.h"
 
 #include "language/tongue.h"
-#include "platform/http.h"
-#include "platform/process.h"
 #include "widgets/widget_setup.h"
 
 #include <QJsonArray>
@@ -14,28 +12,10 @@
 
 namespace {
 
-constexpr double kFetchSeconds = 8;
-constexpr qsizetype kFetchBytes = 8 * 1024 * 1024;
 constexpr double kBarsSeconds = 0.3;
 constexpr int kBands = 16;
 
-QString placeText() { return Tongue::t(QStringLiteral("Bitte im Programm einen Ort eintragen.")); }
-QString signInText() { return Tongue::t(QStringLiteral("Bitte im Programm anmelden.")); }
-
-QJsonObject missing(const QString& text) { return QJsonObject{{QStringLiteral("missing"), text}}; }
-
-QJsonObject object(const std::map<QString, QString>& words, const QString& missingText) {
-  if (words.empty()) return missing(missingText);
-  QJsonObject o;
-  for (const auto& [key, value] : words) o.insert(key, value);
-  return o;
-}
-
-QJsonArray lines(const QStringList& list) { return QJsonArray::fromStringList(list); }
-
-QString unlessEmpty(bool empty, const QString& text) { return empty ? text : QString(); }
-
-bool hasAny(const std::set<QString>& placed, std::initializer_list<const char*> kinds) {
+bool hasAny(const std::set<QString>& placed, std::span<const char* const> kinds) {
   for (const char* kind : kinds)
     if (placed.count(QString::fromLatin1(kind))) return true;
   return false;
@@ -50,7 +30,13 @@ BoardFeed& BoardFeed::shared() {
   return *feed;
 }
 
-BoardFeed::BoardFeed(Places places) : places_(std::move(places)) {
+BoardFeed::BoardFeed(Places places)
+    : places_(std::move(places)),
+      sky_([this]() -> WidgetSetup& { return setup(); }, places_.geocoding, places_.forecast, [this] { return wallNow(); }),
+      gpu_(places_.nvidiaSmi, places_.lspci, places_.sys),
+      photo_([this]() -> WidgetSetup& { return setup(); }, [this] { return now(); }, [this] { beforeDraw(); }),
+      steam_([this]() -> WidgetSetup& { return setup(); }, places_.steam),
+      sources_{{{sky_}, {gpu_}, {photo_}, {steam_}, {discord_}}} {
   // Until the first refresh the phone still gets every key, with its missing text.
   publish(build());
 }
@@ -121,32 +107,15 @@ void BoardFeed::run() {
 }
 
 void BoardFeed::refresh() {
-  struct Source {
-    std::initializer_list<const char*> kinds;
-    double age;
-    double* at;
-    std::function<void()> step;
-  };
-  const Source sources[] = {
-      {{"weather", "sun"}, 600, &weatherAt_, [this] { loadSky(); }},
-      {{"gpu"}, 8, &gpuAt_, [this] { gpu_ = readGPU(); }},
-      {{"photos"}, 8, &photoAt_, [this] { loadPhoto(); }},
-      {{"steam", "steam-activity", "steam-library"}, 45, &steamAt_, [this] { loadSteam(); }},
-      {{"discord"}, 12, &discordAt_,
-       [this] {
-         discord_ = discordHook_.snap ? discordHook_.snap() : QJsonObject();
-         if (discordHook_.kick) discordHook_.kick();
-       }},
-  };
   const double start = now();
   std::vector<std::pair<double, double>> ages;
-  for (const Source& source : sources) {
-    if (!hasAny(placed_, source.kinds)) continue;
-    if (start - *source.at > source.age) {
-      source.step();
-      *source.at = now();
+  for (Scheduled& due : sources_) {
+    if (!hasAny(placed_, due.source.kinds())) continue;
+    if (start - due.at > due.source.age()) {
+      due.source.load();
+      due.at = now();
     }
-    ages.emplace_back(*source.at, source.age);
+    ages.emplace_back(due.at, due.source.age());
   }
   publish(build());
   const std::lock_guard guard(shownLock_);
@@ -154,23 +123,9 @@ void BoardFeed::refresh() {
 }
 
 QJsonObject BoardFeed::build() const {
-  const QJsonArray bars = levels();
-  return QJsonObject{
-      {QStringLiteral("t"), QStringLiteral("board")},
-      {QStringLiteral("weather"), object(weather_, placeText())},
-      {QStringLiteral("sun"), object(sun_, placeText())},
-      {QStringLiteral("gpu"), object(gpu_, Tongue::t(QStringLiteral("Noch keine Grafikkarte.")))},
-      {QStringLiteral("photoMissing"),
-       unlessEmpty(photoJPEG_.isEmpty(), Tongue::t(QStringLiteral("Bitte im Programm einen Ordner wählen.")))},
-      {QStringLiteral("bars"), bars},
-      {QStringLiteral("discord"), discord_.isEmpty() ? missing(signInText()) : discord_},
-      {QStringLiteral("friends"), lines(friends_)},
-      {QStringLiteral("friendsMissing"), unlessEmpty(friends_.isEmpty(), signInText())},
-      {QStringLiteral("activity"), lines(activity_)},
-      {QStringLiteral("activityMissing"), unlessEmpty(activity_.isEmpty(), signInText())},
-      {QStringLiteral("games"), lines(games_)},
-      {QStringLiteral("gamesMissing"), unlessEmpty(games_.isEmpty(), signInText())},
-  };
+  QJsonObject board{{QStringLiteral("t"), QStringLiteral("board")}, {QStringLiteral("bars"), levels()}};
+  for (const Scheduled& due : sources_) due.source.show(board);
+  return board;
 }
 
 QJsonArray BoardFeed::levels() const {
@@ -184,11 +139,11 @@ QJsonArray BoardFeed::levels() const {
 
 void BoardFeed::publish(QJsonObject message) {
   std::string bytes = QJsonDocument(message).toJson(QJsonDocument::Compact).toStdString();
-  std::string photo = photoJPEG_.toStdString();
+  std::string photo = photo_.jpeg().toStdString();
   const std::lock_guard guard(shownLock_);
   shown_ = std::move(bytes);
   shownPhoto_ = std::move(photo);
-  shownHold_ = photoHold_;
+  shownHold_ = photo_.hold();
 }
 
 QJsonObject BoardFeed::message() const {
@@ -233,7 +188,7 @@ void BoardFeed::plug(Bars bars) {
 
 void BoardFeed::plug(Discord discord) {
   hooked();
-  queue_.async([this, discord = std::move(discord)]() mutable { discordHook_ = std::move(discord); });
+  queue_.async([this, discord = std::move(discord)]() mutable { discord_.plug(std::move(discord)); });
 }
 
 // The next note refreshes; its refresh runs after the hook is in place.
@@ -242,13 +197,11 @@ void BoardFeed::hooked() {
   hooked_ = true;
 }
 
-std::optional<QByteArray> BoardFeed::fetch(const QUrl& url) const {
-  // Whatever the status: an error page's body is rejected by the caller's parsing.
-  std::optional<Http::Answer> answer = Http::get(url, kFetchSeconds, kFetchBytes);
-  if (!answer) return std::nullopt;
-  return std::move(answer->body);
-}
-
-QString BoardFeed::shell(const QString& path, const QStringList& args, double seconds) const {
-  return Process::run(path, args, seconds);
+void BoardFeed::beforeDraw() {
+  std::function<void()> during;
+  {
+    const std::lock_guard guard(shownLock_);
+    during = duringDraw_;
+  }
+  if (during) during();
 }

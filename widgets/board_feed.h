@@ -2,15 +2,20 @@
 
 #include "platform/serial_queue.h"
 #include "platform/tool_paths.h"
+#include "widgets/board_discord.h"
+#include "widgets/board_gpu.h"
+#include "widgets/board_photo.h"
+#include "widgets/board_sky.h"
+#include "widgets/board_steam.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <limits>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,12 +25,12 @@
 #include <vector>
 
 class WidgetSetup;
-struct Holder;
 
 // Gathers what the phone's widget board shows and only this computer knows:
 // weather with sun and moon, a photo frame, the graphics card, Steam, the
-// Discord voice channel and the spectrum levels. A source loads only while a
-// widget showing it is placed, and no more often than its own age allows.
+// Discord voice channel (each a BoardSource of its own) and the spectrum
+// levels. A source loads only while a widget showing it is placed, and no
+// more often than its own age allows.
 // Loading runs on the feed's queue "zantovel.board"; the finished "board"
 // message is published under a small lock, so whoever reads it (the link's
 // push tick) never waits for a load.
@@ -41,13 +46,8 @@ public:
     std::function<void()> stop;
     std::function<std::vector<int>()> levels;
   };
-  // The Discord link: `snap` copies its last result ("title", "detail",
-  // "missing" or an empty object) without waiting; `kick` starts its next
-  // refresh and returns at once. Unset members leave "discord" missing.
-  struct Discord {
-    std::function<QJsonObject()> snap;
-    std::function<void()> kick;
-  };
+  // The Discord link (see BoardDiscord::Hooks).
+  using Discord = BoardDiscord::Hooks;
 
   // Where the sources are. The defaults are the running system; tests and
   // benches point them at local servers, stand-in programs and fixture trees.
@@ -94,7 +94,11 @@ public:
 
 private:
   static constexpr double kPast = -std::numeric_limits<double>::infinity();
-  using Words = std::map<QString, QString>;
+  // A source and when it last loaded.
+  struct Scheduled {
+    BoardSource& source;
+    double at = kPast;
+  };
 
   double now() const;
   double wallNow() const;
@@ -106,28 +110,7 @@ private:
   QJsonArray levels() const;
   void publish(QJsonObject message);
   void hooked();
-
-  // Shared tools.
-  std::optional<QByteArray> fetch(const QUrl& url) const;
-  QString shell(const QString& path, const QStringList& args, double seconds) const;
-
-  // Weather, sun and moon.
-  void loadSky();
-  static QString sky(double code);
-  static QString clock(const QJsonValue& value);
-  QString moonNow() const;
-  // The photo frame.
-  void loadPhoto();
-  std::optional<QString> picture(const QByteArray& path);
-  std::shared_ptr<Holder> draw(const QByteArray& path);
-  // The graphics card.
-  Words readGPU() const;
-  std::optional<Words> nvidia(const QString& tool) const;
-  Words pciCard() const;
-  // Steam.
-  void loadSteam();
-  std::optional<QString> resolveSteam(const QString& input, const QString& key) const;
-  std::optional<QJsonObject> steamCall(const QByteArray& pathAndQuery) const;
+  void beforeDraw();
 
   const Places places_;
 
@@ -152,35 +135,16 @@ private:
   // Owned by the queue.
   std::set<QString> placed_;
   Bars barsHook_;
-  Discord discordHook_;
   Emit emit_;
   std::unique_ptr<RepeatingTimer> timer_;
-  double weatherAt_ = kPast;
-  double steamAt_ = kPast;
-  double gpuAt_ = kPast;
-  double photoAt_ = kPast;
-  double discordAt_ = kPast;
-  double photoScan_ = kPast;
-  double photoHold_ = kPast;
-  QString photoJPEG_;
-  QList<QByteArray> photoFiles_;  // paths as the kernel names them
-  // The drawing of the last step when it ran past its limit.
-  struct LateDraw {
-    QByteArray path;
-    std::shared_ptr<Holder> box;
-  };
-  std::optional<LateDraw> photoLate_;
-  qint64 photoIndex_ = 0;
-  std::map<QString, std::pair<qint64, QString>> friendsBefore_;
-  QStringList activity_;
-  Words weather_;
-  Words sun_;
-  Words gpu_;
-  QStringList friends_;
-  QStringList games_;
-  QJsonObject discord_;
+  BoardSky sky_;
+  BoardGpu gpu_;
+  BoardPhoto photo_;
+  BoardSteam steam_;
+  BoardDiscord discord_;
+  // In the order they load.
+  std::array<Scheduled, 5> sources_;
 
-  // Last, so that they stop before anything their tasks use goes away.
-  SerialQueue photoQueue_{QStringLiteral("zantovel.photo")};
+  // Last, so that it stops before anything its tasks use goes away.
   SerialQueue queue_{QStringLiteral("zantovel.board")};
 };

@@ -4,7 +4,13 @@
 
 #include <chrono>
 
-// Test seams of the board feed; the program never calls them.
+// Test seams of the board feed and its photo frame; the program never calls them.
+class BoardPhoto::Testing {
+public:
+  static const QList<QByteArray>& files(const BoardPhoto& photo) { return photo.files_; }
+  static void settle(BoardPhoto& photo) { photo.queue_.sync([] {}); }
+};
+
 class BoardFeed::Testing {
 public:
   // A refresh is waiting or running.
@@ -34,8 +40,8 @@ public:
     feed.duringDraw_ = std::move(hook);
   }
   // Returns once the photo queue has drawn everything posted before.
-  static void settlePhotos(BoardFeed& feed) { feed.photoQueue_.sync([] {}); }
+  static void settlePhotos(BoardFeed& feed) { BoardPhoto::Testing::settle(feed.photo_); }
   static QList<QByteArray> photoFiles(BoardFeed& feed) {
-    return feed.queue_.sync([&feed] { return feed.photoFiles_; });
+    return feed.queue_.sync([&feed] { return BoardPhoto::Testing::files(feed.photo_); });
   }
 };

@@ -1,9 +1,11 @@
-#include "widgets/board_feed.h"
+#include "widgets/board_photo.h"
 
+#include "language/tongue.h"
 #include "platform/byte_paths.h"
 #include "platform/heif_image.h"
 #include "platform/holder.h"
 #include "platform/jpeg.h"
+#include "widgets/board_keys.h"
 #include "widgets/widget_setup.h"
 
 #include <QFile>
@@ -13,6 +15,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -60,7 +64,7 @@ QImage readByQt(QIODevice& file, const QByteArray& format) {
 // a regular file is read: the open of a FIFO would wait for its writer, and
 // the whole slide show with it. The name's extension says which reader goes
 // first; what the name got wrong, the file's first bytes tell.
-QImage load(const QByteArray& path) {
+QImage readPicture(const QByteArray& path) {
   const std::unique_ptr<QFile> file = BytePaths::openRegular(path);
   if (!file) return {};
   const QByteArray format = extension(path);
@@ -92,66 +96,77 @@ bool before(const Listed& a, const Listed& b) { return a.key != b.key ? a.key < 
 
 }  // namespace
 
-void BoardFeed::loadPhoto() {
+BoardPhoto::BoardPhoto(std::function<WidgetSetup&()> setup, std::function<double()> now,
+                       std::function<void()> beforeDraw)
+    : setup_(std::move(setup)), now_(std::move(now)), beforeDraw_(std::move(beforeDraw)) {}
+
+std::span<const char* const> BoardPhoto::kinds() const {
+  static constexpr const char* kKinds[] = {"photos"};
+  return kKinds;
+}
+
+void BoardPhoto::show(QJsonObject& board) const {
+  board.insert(QStringLiteral("photoMissing"),
+               BoardKeys::unlessEmpty(jpeg_.isEmpty(), Tongue::t(QStringLiteral("Bitte im Programm einen Ordner wählen."))));
+}
+
+void BoardPhoto::load() {
   // Taken exactly as stored: a trailing blank names another folder.
-  const QString folder = setup().read(QStringLiteral("folder"));
+  const QString folder = setup_().read(QStringLiteral("folder"));
   if (folder.isEmpty()) {
-    photoJPEG_.clear();
+    jpeg_.clear();
     return;
   }
-  if (photoFiles_.isEmpty() || now() - photoScan_ > kRelist) {
-    std::vector<Listed> kept;
-    const QByteArray where = QFile::encodeName(folder);
-    for (QByteArray& name : BytePaths::names(where))
-      if (isPicture(name))
-        kept.push_back({QString::fromUtf8(name).normalized(QString::NormalizationForm_C).toUcs4(), std::move(name)});
-    std::sort(kept.begin(), kept.end(), before);
-    photoFiles_.clear();
-    const QByteArray base = where.endsWith('/') ? where : where + '/';
-    for (const Listed& entry : kept) {
-      if (photoFiles_.size() == kMaxFiles) break;
-      photoFiles_ << base + entry.name;
-    }
-    photoScan_ = now();
-    photoIndex_ = 0;
-  }
-  if (photoFiles_.isEmpty()) {
-    photoJPEG_.clear();
+  if (files_.isEmpty() || now_() - scanned_ > kRelist) list(folder);
+  if (files_.isEmpty()) {
+    jpeg_.clear();
     return;
   }
-  const QByteArray path = photoFiles_[photoIndex_ % photoFiles_.size()];
+  const QByteArray path = files_[index_ % files_.size()];
   const std::optional<QString> text = picture(path);
   // A drawing that ran past its limit goes on, and the next step shows its
   // picture rather than dropping it and starting another.
-  if (!photoLate_) ++photoIndex_;
+  if (!late_) ++index_;
   if (text) {
-    photoJPEG_ = *text;
-    photoHold_ = now() + kHold;
+    jpeg_ = *text;
+    hold_ = now_() + kHold;
   }
 }
 
-std::optional<QString> BoardFeed::picture(const QByteArray& path) {
-  const bool again = photoLate_ && photoLate_->path == path;
-  const std::shared_ptr<Holder> box = again ? photoLate_->box : draw(path);
-  photoLate_.reset();
+void BoardPhoto::list(const QString& folder) {
+  std::vector<Listed> kept;
+  const QByteArray where = QFile::encodeName(folder);
+  for (QByteArray& name : BytePaths::names(where))
+    if (isPicture(name))
+      kept.push_back({QString::fromUtf8(name).normalized(QString::NormalizationForm_C).toUcs4(), std::move(name)});
+  std::sort(kept.begin(), kept.end(), before);
+  files_.clear();
+  const QByteArray base = where.endsWith('/') ? where : where + '/';
+  for (const Listed& entry : kept) {
+    if (files_.size() == kMaxFiles) break;
+    files_ << base + entry.name;
+  }
+  scanned_ = now_();
+  index_ = 0;
+}
+
+std::optional<QString> BoardPhoto::picture(const QByteArray& path) {
+  const bool again = late_ && late_->path == path;
+  const std::shared_ptr<Holder> box = again ? late_->box : draw(path);
+  late_.reset();
   if (box->wait(kDrawSeconds)) return std::move(box->text);
   // Late once: kept for the next step. Late again: given up.
-  if (!again) photoLate_ = LateDraw{path, box};
+  if (!again) late_ = LateDraw{path, box};
   return std::nullopt;
 }
 
-std::shared_ptr<Holder> BoardFeed::draw(const QByteArray& path) {
+std::shared_ptr<Holder> BoardPhoto::draw(const QByteArray& path) {
   // Drawn on a queue of its own: the main thread serves the phones' actions,
   // and a large HEIC photo takes a while.
   auto box = std::make_shared<Holder>();
-  photoQueue_.async([this, box, path = QByteArray(path.constData(), path.size())] {
-    std::function<void()> during;
-    {
-      const std::lock_guard guard(shownLock_);
-      during = duringDraw_;
-    }
-    if (during) during();
-    const QImage image = load(path);
+  queue_.async([this, box, path = QByteArray(path.constData(), path.size())] {
+    if (beforeDraw_) beforeDraw_();
+    const QImage image = readPicture(path);
     if (!image.isNull()) {
       if (std::optional<QString> text = Jpeg::base64(image, kQuality)) box->text = std::move(*text);
     }

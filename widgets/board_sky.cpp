@@ -1,7 +1,8 @@
-#include "widgets/board_feed.h"
+#include "widgets/board_sky.h"
 
 #include "language/outside_text.h"
 #include "language/tongue.h"
+#include "widgets/board_fetch.h"
 #include "widgets/widget_setup.h"
 
 #include <QJsonArray>
@@ -13,6 +14,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -59,22 +61,39 @@ std::optional<QJsonObject> jsonObject(const std::optional<QByteArray>& body) {
   return document.object();
 }
 
+QString placeText() { return Tongue::t(QStringLiteral("Bitte im Programm einen Ort eintragen.")); }
+
 }  // namespace
 
-void BoardFeed::loadSky() {
-  const QString place = setup().read(QStringLiteral("place")).trimmed();
-  auto forget = [this] {
-    weather_.clear();
-    sun_.clear();
-  };
+BoardSky::BoardSky(std::function<WidgetSetup&()> setup, QString geocoding, QString forecast,
+                   std::function<double()> wall)
+    : setup_(std::move(setup)), geocoding_(std::move(geocoding)), forecast_(std::move(forecast)), wall_(std::move(wall)) {}
+
+std::span<const char* const> BoardSky::kinds() const {
+  static constexpr const char* kKinds[] = {"weather", "sun"};
+  return kKinds;
+}
+
+void BoardSky::show(QJsonObject& board) const {
+  board.insert(QStringLiteral("weather"), BoardKeys::object(weather_, placeText()));
+  board.insert(QStringLiteral("sun"), BoardKeys::object(sun_, placeText()));
+}
+
+void BoardSky::forget() {
+  weather_.clear();
+  sun_.clear();
+}
+
+void BoardSky::load() {
+  const QString place = setup_().read(QStringLiteral("place")).trimmed();
   if (place.isEmpty()) return forget();
   // Every character outside the unreserved set is encoded, so "&", "=" and
   // "+" in a place name stay part of the name.
-  const QUrl search = QUrl::fromEncoded(places_.geocoding.toUtf8() + "/v1/search?count=1&name=" +
+  const QUrl search = QUrl::fromEncoded(geocoding_.toUtf8() + "/v1/search?count=1&name=" +
                                             QUrl::toPercentEncoding(place),
                                         QUrl::StrictMode);
   if (!search.isValid()) return forget();
-  const std::optional<QJsonObject> found = jsonObject(fetch(search));
+  const std::optional<QJsonObject> found = jsonObject(BoardFetch::get(search));
   if (!found) return forget();
   const QJsonValue results = found->value(QStringLiteral("results"));
   if (!results.isArray() || results.toArray().isEmpty()) return forget();
@@ -87,14 +106,14 @@ void BoardFeed::loadSky() {
   const QJsonValue named = first.value(QStringLiteral("name"));
   const QString name = OutsideText::cap(named.isString() ? named.toString() : place);
 
-  const QUrl forecast = QUrl::fromEncoded(places_.forecast.toUtf8() + "/v1/forecast?latitude=" +
+  const QUrl forecast = QUrl::fromEncoded(forecast_.toUtf8() + "/v1/forecast?latitude=" +
                                               coordinate(latitude.toDouble()) + "&longitude=" +
                                               coordinate(longitude.toDouble()) +
                                               "&current=temperature_2m,weather_code&daily=sunrise,sunset"
                                               "&timezone=auto&forecast_days=1",
                                           QUrl::StrictMode);
   if (!forecast.isValid()) return;
-  const std::optional<QByteArray> body = fetch(forecast);
+  const std::optional<QByteArray> body = BoardFetch::get(forecast);
   const std::optional<QJsonObject> answer = jsonObject(body);
   if (!answer) return;
   const QJsonValue current = answer->value(QStringLiteral("current"));
@@ -121,7 +140,7 @@ void BoardFeed::loadSky() {
   }
 }
 
-QString BoardFeed::sky(double value) {
+QString BoardSky::sky(double value) {
   // Cut toward zero; a code beyond the integers is no code the table knows.
   const double cut = std::trunc(value);
   const bool inRange = cut >= std::numeric_limits<int>::min() && cut <= std::numeric_limits<int>::max();
@@ -141,7 +160,7 @@ QString BoardFeed::sky(double value) {
   return Tongue::t(QString::fromUtf8(word));
 }
 
-QString BoardFeed::clock(const QJsonValue& value) {
+QString BoardSky::clock(const QJsonValue& value) {
   QString text;
   if (value.isArray() && !value.toArray().isEmpty() && value.toArray().first().isString())
     text = value.toArray().first().toString();
@@ -149,8 +168,8 @@ QString BoardFeed::clock(const QJsonValue& value) {
   return pieces.isEmpty() ? QString() : pieces.last().left(5);
 }
 
-QString BoardFeed::moonNow() const {
-  const double days = (wallNow() - kNewMoon) / 86400;
+QString BoardSky::moonNow() const {
+  const double days = (wall_() - kNewMoon) / 86400;
   double age = std::fmod(days, kSynodicMonth);
   if (age < 0) age += kSynodicMonth;
   const double light = (1 - std::cos(2 * M_PI * age / kSynodicMonth)) * 0.5 * 100;

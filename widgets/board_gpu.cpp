@@ -1,9 +1,13 @@
-#include "widgets/board_feed.h"
+#include "widgets/board_gpu.h"
 
+#include "language/tongue.h"
 #include "platform/kernel_files.h"
+#include "platform/process.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <utility>
 
 namespace {
 
@@ -71,18 +75,32 @@ QString memory(quint64 bytes) {
 
 }  // namespace
 
-BoardFeed::Words BoardFeed::readGPU() const {
-  for (const QString& tool : places_.nvidiaSmi) {
+BoardGpu::BoardGpu(QStringList nvidiaSmi, QString lspci, QString sys)
+    : nvidiaSmi_(std::move(nvidiaSmi)), lspci_(std::move(lspci)), sys_(std::move(sys)) {}
+
+std::span<const char* const> BoardGpu::kinds() const {
+  static constexpr const char* kKinds[] = {"gpu"};
+  return kKinds;
+}
+
+void BoardGpu::load() { gpu_ = read(); }
+
+void BoardGpu::show(QJsonObject& board) const {
+  board.insert(QStringLiteral("gpu"), BoardKeys::object(gpu_, Tongue::t(QStringLiteral("Noch keine Grafikkarte."))));
+}
+
+BoardKeys::Words BoardGpu::read() const {
+  for (const QString& tool : nvidiaSmi_) {
     const QFileInfo info(tool);
     if (!info.isFile() || !info.isExecutable()) continue;
-    if (std::optional<Words> card = nvidia(tool)) return *card;
+    if (std::optional<BoardKeys::Words> card = nvidia(tool)) return *card;
     break;
   }
   return pciCard();
 }
 
-std::optional<BoardFeed::Words> BoardFeed::nvidia(const QString& tool) const {
-  const QString out = shell(tool,
+std::optional<BoardKeys::Words> BoardGpu::nvidia(const QString& tool) const {
+  const QString out = Process::run(tool,
                             {QStringLiteral("--query-gpu=name,utilization.gpu,temperature.gpu,memory.used,memory.total"),
                              QStringLiteral("--format=csv,noheader,nounits")},
                             kNvidiaSeconds);
@@ -94,7 +112,7 @@ std::optional<BoardFeed::Words> BoardFeed::nvidia(const QString& tool) const {
     while (!piece.isEmpty() && (piece.back() == QLatin1Char(' ') || piece.back() == QLatin1Char('\t'))) piece.chop(1);
   }
   if (pieces.size() <= 4) return std::nullopt;
-  return Words{
+  return BoardKeys::Words{
       {QStringLiteral("name"), pieces[0]},
       {QStringLiteral("meta"), pieces[1] + QStringLiteral(" % · ") + pieces[2] + QStringLiteral(" °C · ") + pieces[3] +
                                    QLatin1Char('/') + pieces[4] + QStringLiteral(" MB")},
@@ -102,8 +120,8 @@ std::optional<BoardFeed::Words> BoardFeed::nvidia(const QString& tool) const {
   };
 }
 
-BoardFeed::Words BoardFeed::pciCard() const {
-  const QString out = shell(places_.lspci, {QStringLiteral("-mm"), QStringLiteral("-nn"), QStringLiteral("-D")},
+BoardKeys::Words BoardGpu::pciCard() const {
+  const QString out = Process::run(lspci_, {QStringLiteral("-mm"), QStringLiteral("-nn"), QStringLiteral("-D")},
                             kLspciSeconds);
   // The slot names a folder below /sys, so only a well-formed one is used.
   static const QRegularExpression slotForm(QStringLiteral("^[0-9a-f]{4,8}:[0-9a-f]{2}:[0-9a-f]{2}\\.[0-7]$"));
@@ -115,12 +133,13 @@ BoardFeed::Words BoardFeed::pciCard() const {
     QString meta;
     if (slotForm.match(f[0]).hasMatch()) {
       const std::optional<QByteArray> text =
-          KernelFiles::read(places_.sys + QStringLiteral("/bus/pci/devices/") + f[0] + QStringLiteral("/mem_info_vram_total"));
+          KernelFiles::read(sys_ + QStringLiteral("/bus/pci/devices/") + f[0] + QStringLiteral("/mem_info_vram_total"));
       bool ok = false;
       const quint64 bytes = text ? text->trimmed().toULongLong(&ok) : 0;
       if (ok) meta = memory(bytes);
     }
-    return Words{{QStringLiteral("name"), name}, {QStringLiteral("meta"), meta}, {QStringLiteral("missing"), QString()}};
+    return BoardKeys::Words{
+        {QStringLiteral("name"), name}, {QStringLiteral("meta"), meta}, {QStringLiteral("missing"), QString()}};
   }
   return {};
 }

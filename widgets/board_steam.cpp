@@ -1,7 +1,9 @@
-#include "widgets/board_feed.h"
+#include "widgets/board_steam.h"
 
 #include "language/outside_text.h"
 #include "language/tongue.h"
+#include "widgets/board_fetch.h"
+#include "widgets/board_keys.h"
 #include "widgets/widget_setup.h"
 
 #include <QJsonArray>
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -54,32 +57,50 @@ std::optional<QJsonArray> objects(const QJsonValue& value) {
 
 }  // namespace
 
-std::optional<QJsonObject> BoardFeed::steamCall(const QByteArray& pathAndQuery) const {
-  const QUrl url = QUrl::fromEncoded(places_.steam.toUtf8() + pathAndQuery, QUrl::StrictMode);
+BoardSteam::BoardSteam(std::function<WidgetSetup&()> setup, QString origin)
+    : setup_(std::move(setup)), origin_(std::move(origin)) {}
+
+std::span<const char* const> BoardSteam::kinds() const {
+  static constexpr const char* kKinds[] = {"steam", "steam-activity", "steam-library"};
+  return kKinds;
+}
+
+void BoardSteam::show(QJsonObject& board) const {
+  using BoardKeys::lines, BoardKeys::signInText, BoardKeys::unlessEmpty;
+  board.insert(QStringLiteral("friends"), lines(friends_));
+  board.insert(QStringLiteral("friendsMissing"), unlessEmpty(friends_.isEmpty(), signInText()));
+  board.insert(QStringLiteral("activity"), lines(activity_));
+  board.insert(QStringLiteral("activityMissing"), unlessEmpty(activity_.isEmpty(), signInText()));
+  board.insert(QStringLiteral("games"), lines(games_));
+  board.insert(QStringLiteral("gamesMissing"), unlessEmpty(games_.isEmpty(), signInText()));
+}
+
+std::optional<QJsonObject> BoardSteam::call(const QByteArray& pathAndQuery) const {
+  const QUrl url = QUrl::fromEncoded(origin_.toUtf8() + pathAndQuery, QUrl::StrictMode);
   if (!url.isValid()) return std::nullopt;
-  const std::optional<QByteArray> body = fetch(url);
+  const std::optional<QByteArray> body = BoardFetch::get(url);
   if (!body) return std::nullopt;
   const QJsonDocument document = QJsonDocument::fromJson(*body);
   if (!document.isObject()) return std::nullopt;
   return document.object();
 }
 
-void BoardFeed::loadSteam() {
-  const QString key = setup().read(QStringLiteral("steamKey")).trimmed();
-  const QString raw = setup().read(QStringLiteral("steamId")).trimmed();
+void BoardSteam::load() {
+  const QString key = setup_().read(QStringLiteral("steamKey")).trimmed();
+  const QString raw = setup_().read(QStringLiteral("steamId")).trimmed();
   std::optional<QString> resolved;
-  if (!key.isEmpty() && !raw.isEmpty()) resolved = resolveSteam(raw, key);
+  if (!key.isEmpty() && !raw.isEmpty()) resolved = resolve(raw, key);
   if (!resolved) {
     friends_.clear();
     games_.clear();
     return;
   }
   const QString id = *resolved;
-  if (id != raw) setup().write(QStringLiteral("steamId"), id);
+  if (id != raw) setup_().write(QStringLiteral("steamId"), id);
   const QByteArray k = encoded(key);
 
   const std::optional<QJsonObject> list =
-      steamCall("/ISteamUser/GetFriendList/v0001/?key=" + k + "&steamid=" + encoded(id) + "&relationship=friend");
+      call("/ISteamUser/GetFriendList/v0001/?key=" + k + "&steamid=" + encoded(id) + "&relationship=friend");
   if (!list) return;
   const std::optional<QJsonArray> friendObjects =
       objects(list->value(QStringLiteral("friendslist")).toObject().value(QStringLiteral("friends")));
@@ -96,7 +117,7 @@ void BoardFeed::loadSteam() {
     QByteArrayList batch;
     for (const QString& sid : ids.mid(start, kBatch)) batch << encoded(sid);
     const std::optional<QJsonObject> answer =
-        steamCall("/ISteamUser/GetPlayerSummaries/v0002/?key=" + k + "&steamids=" + batch.join(','));
+        call("/ISteamUser/GetPlayerSummaries/v0002/?key=" + k + "&steamids=" + batch.join(','));
     if (!answer || !answer->value(QStringLiteral("response")).isObject()) continue;
     const std::optional<QJsonArray> players =
         objects(answer->value(QStringLiteral("response")).toObject().value(QStringLiteral("players")));
@@ -126,7 +147,7 @@ void BoardFeed::loadSteam() {
   if (activity_.size() > kActivityLines) activity_ = activity_.mid(0, kActivityLines);
   friends_ = lines.mid(0, kFriendLines);
 
-  const std::optional<QJsonObject> owned = steamCall("/IPlayerService/GetOwnedGames/v0001/?key=" + k + "&steamid=" +
+  const std::optional<QJsonObject> owned = call("/IPlayerService/GetOwnedGames/v0001/?key=" + k + "&steamid=" +
                                                      encoded(id) + "&include_appinfo=1&include_played_free_games=1");
   if (!owned || !owned->value(QStringLiteral("response")).isObject()) return;
   const std::optional<QJsonArray> gameObjects =
@@ -148,7 +169,7 @@ void BoardFeed::loadSteam() {
   }
 }
 
-std::optional<QString> BoardFeed::resolveSteam(const QString& input, const QString& key) const {
+std::optional<QString> BoardSteam::resolve(const QString& input, const QString& key) const {
   QString s = input;
   while (s.startsWith(QLatin1Char('/'))) s.remove(0, 1);
   while (s.endsWith(QLatin1Char('/'))) s.chop(1);
@@ -156,7 +177,7 @@ std::optional<QString> BoardFeed::resolveSteam(const QString& input, const QStri
   if (s.size() > 10 && asciiDigits(s)) return s;
   const QString name = s.contains(QStringLiteral("/id/")) ? after(s, QStringLiteral("/id/")) : s;
   const std::optional<QJsonObject> answer =
-      steamCall("/ISteamUser/ResolveVanityURL/v0001/?key=" + encoded(key) + "&vanityurl=" + encoded(name));
+      call("/ISteamUser/ResolveVanityURL/v0001/?key=" + encoded(key) + "&vanityurl=" + encoded(name));
   if (!answer) return std::nullopt;
   const QJsonValue response = answer->value(QStringLiteral("response"));
   const QString steamid = response.isObject() ? text(response.toObject(), "steamid") : QString();
