@@ -20,6 +20,7 @@
 #include "widgets/live_bars.h"
 #include "widgets/widget_book.h"
 #include "widgets/widget_setup.h"
+#include "windows/bring_forward.h"
 #include "windows/program_window.h"
 #include "windows/widget_access.h"
 #include "windows/widget_window.h"
@@ -154,9 +155,7 @@ void AppMain::placeStatus(bool reachable) {
 
 void AppMain::showYourself() {
   if (!window_ || (item_ && item_->reachable())) return;
-  window_->show();
-  window_->raise();
-  window_->activateWindow();
+  bringForward(*window_);
 }
 
 void AppMain::startLoginItem() {

@@ -5,6 +5,7 @@
 #include "link/radio.h"
 #include "platform/accessibility.h"
 #include "platform/desktop_settings.h"
+#include "windows/bring_forward.h"
 #include "windows/program_window.h"
 #include "windows/widget_window.h"
 
@@ -126,9 +127,7 @@ void AppMain::offerAccess() {
                                       QMessageBox::AcceptRole);
   alert.addButton(L(QStringLiteral("Später"), QStringLiteral("Later")), QMessageBox::RejectRole);
   alert.setWindowFlag(Qt::WindowStaysOnTopHint);
-  alert.show();
-  alert.raise();
-  alert.activateWindow();
+  bringForward(alert);
   alert.exec();
   if (alert.clickedButton() == open) access();
 }

@@ -1,12 +1,11 @@
 #include "platform/at_spi.h"
 
+#include "platform/dbus_wait.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusObjectPath>
-#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
-#include <QEventLoop>
-#include <QTimer>
 
 namespace {
 
@@ -15,18 +14,8 @@ const QString connectionName = QStringLiteral("zantovel-a11y");
 // Counts the connections made, so that subscriptions know when to renew.
 int connectionsMade = 0;
 
-// Sends the call and serves the event loop until the answer or the time-out.
 std::optional<QDBusMessage> waitFor(const QDBusConnection& bus, const QDBusMessage& message) {
-  QDBusPendingCallWatcher watcher(bus.asyncCall(message, callTimeoutMs));
-  if (!watcher.isFinished()) {
-    QEventLoop loop;
-    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
-    // A second guard in case the bus never reports the time-out.
-    QTimer::singleShot(callTimeoutMs * 2, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-  }
-  if (!watcher.isFinished() || watcher.isError()) return std::nullopt;
-  return watcher.reply();
+  return DbusWait::answer(bus, message, callTimeoutMs);
 }
 
 std::optional<QDBusConnection> accessibilityBus() {

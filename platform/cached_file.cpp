@@ -29,13 +29,13 @@ std::optional<QByteArray> copy(const std::optional<std::string>& bytes) {
   return QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()));
 }
 
-long long nowNs() {
+}  // namespace
+
+long long CachedFile::wallNs() {
   timespec t{};
   clock_gettime(CLOCK_REALTIME, &t);
   return ns(t);
 }
-
-}  // namespace
 
 std::optional<QByteArray> CachedFile::read(const QString& path) {
   const std::string name = QFile::encodeName(path).toStdString();
@@ -47,7 +47,7 @@ std::optional<QByteArray> CachedFile::read(const QString& path) {
     bytes_ = read ? std::optional(read->toStdString()) : std::nullopt;
     path_ = name;
     stamp_ = *stamp;
-    known_ = nowNs() - std::max(stamp->modifiedNs, stamp->changedNs) > kSettleNs;
+    known_ = now_() - std::max(stamp->modifiedNs, stamp->changedNs) > kSettleNs;
   }
   return copy(bytes_);
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -11,6 +12,12 @@
 // it stays as it was. Safe on any thread.
 class CachedFile final {
 public:
+  // Nanoseconds of the wall clock, the one file times are told in.
+  using Clock = std::function<long long()>;
+  static long long wallNs();
+
+  explicit CachedFile(Clock now = wallNs) : now_(std::move(now)) {}
+
   // The contents of `path`; absent when the file is missing or unreadable.
   std::optional<QByteArray> read(const QString& path);
   // The next read reads the file, whatever its times say (after a write of ours).
@@ -23,6 +30,7 @@ public:
   };
 
 private:
+  const Clock now_;
   // Plain strings, never Qt's shared ones: callers on other threads get copies
   // that share nothing with what is kept here.
   std::mutex lock_;

@@ -1,5 +1,9 @@
 #include "platform/key_positions.h"
 
+#include "platform/keyboard.h"
+
+#include <X11/keysym.h>
+
 #include <utility>
 
 namespace {
@@ -23,7 +27,24 @@ constexpr std::pair<quint16, unsigned> positions[] = {
 
 constexpr unsigned xOffset = 8;
 
+constexpr unsigned xKeyAt(quint16 ansiCode) {
+  for (const auto& [ansi, input] : positions)
+    if (ansi == ansiCode) return input + xOffset;
+  return 0;
+}
+
+// Command is Ctrl, Control is Super, Option is Alt, as Qt maps them; each by
+// the place of its left key.
+constexpr KeyPositions::Modifier modifierKeys[] = {
+    {Keyboard::command, XK_Control_L, xKeyAt(55)},
+    {Keyboard::control, XK_Super_L, xKeyAt(59)},
+    {Keyboard::option, XK_Alt_L, xKeyAt(58)},
+    {Keyboard::shift, XK_Shift_L, xKeyAt(56)},
+};
+
 }  // namespace
+
+std::span<const KeyPositions::Modifier> KeyPositions::modifiers() { return modifierKeys; }
 
 std::optional<unsigned> KeyPositions::xKeyCode(quint16 ansiCode) {
   for (const auto& [ansi, input] : positions)

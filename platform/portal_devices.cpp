@@ -19,14 +19,6 @@ constexpr uint pressed = 1;
 // X key codes are the kernel's input codes + 8.
 constexpr unsigned xOffset = 8;
 
-// The modifiers in pressing order, by their left keys' input codes.
-constexpr std::pair<unsigned, int> modifierKeys[] = {
-    {Keyboard::command, 29},  // KEY_LEFTCTRL
-    {Keyboard::control, 125},  // KEY_LEFTMETA
-    {Keyboard::option, 56},  // KEY_LEFTALT
-    {Keyboard::shift, 42},  // KEY_LEFTSHIFT
-};
-
 constexpr int leftButton = 272;   // BTN_LEFT
 constexpr int rightButton = 273;  // BTN_RIGHT
 
@@ -38,13 +30,14 @@ PortalInput::Event key(const QString& method, int code, uint state) { return {me
 
 // Presses the key with the modifiers around it and releases them in reverse.
 std::vector<PortalInput::Event> chord(unsigned flags, PortalInput::Event down, PortalInput::Event up) {
+  const std::span<const KeyPositions::Modifier> modifiers = KeyPositions::modifiers();
   std::vector<PortalInput::Event> events;
-  for (const auto& [flag, code] : modifierKeys)
-    if (flags & flag) events.push_back(key(keycodeEvent, code, pressed));
+  for (const KeyPositions::Modifier& m : modifiers)
+    if (flags & m.flag) events.push_back(key(keycodeEvent, int(m.xKeyCode - xOffset), pressed));
   events.push_back(std::move(down));
   events.push_back(std::move(up));
-  for (auto m = std::rbegin(modifierKeys); m != std::rend(modifierKeys); ++m)
-    if (flags & m->first) events.push_back(key(keycodeEvent, m->second, released));
+  for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m)
+    if (flags & m->flag) events.push_back(key(keycodeEvent, int(m->xKeyCode - xOffset), released));
   return events;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/portal_input.h"
 
 #include "platform/dbus_signal_sink.h"
+#include "platform/dbus_wait.h"
 #include "platform/files.h"
 #include "platform/dbus_values.h"
 
@@ -9,10 +10,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
-#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
-#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -267,15 +266,7 @@ bool PortalInput::answered(const Event& event) {
   if (state_ != State::started) return false;
   QDBusMessage call = QDBusMessage::createMethodCall(place_.service, desktopPath, remoteDesktop, event.method);
   call.setArguments(QVariantList{QVariant::fromValue(session_), QVariantMap()} + event.args);
-  QDBusPendingCallWatcher watcher(place_.bus.asyncCall(call, eventAnswerMs));
-  if (!watcher.isFinished()) {
-    QEventLoop loop;
-    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
-    // A second guard in case the bus never reports the time-out.
-    QTimer::singleShot(eventAnswerMs * 2, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-  }
-  return watcher.isFinished() && !watcher.isError();
+  return DbusWait::answer(place_.bus, call, eventAnswerMs).has_value();
 }
 
 // Releases what a failed exchange left pressed, last pressed first, so that

@@ -1,32 +1,12 @@
 #include "platform/x_keys.h"
 
-#include "platform/keyboard.h"
+#include "platform/key_positions.h"
 #include "platform/x_display.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 
 #include <utility>
-
-namespace {
-
-// Flag, the modifier's symbol, and the place of its left key should the
-// layout have no key for the symbol.
-struct ModifierKey {
-  unsigned flag;
-  KeySym symbol;
-  unsigned fallbackCode;
-};
-
-constexpr ModifierKey modifierKeys[] = {
-    {Keyboard::command, XK_Control_L, 37},
-    {Keyboard::control, XK_Super_L, 133},
-    {Keyboard::option, XK_Alt_L, 64},
-    {Keyboard::shift, XK_Shift_L, 50},
-};
-
-}  // namespace
 
 unsigned XKeys::codeForSymbol(unsigned long keysym) {
   unsigned code = 0;
@@ -36,10 +16,11 @@ unsigned XKeys::codeForSymbol(unsigned long keysym) {
 
 std::vector<unsigned> XKeys::modifierCodes(unsigned flags) {
   std::vector<unsigned> codes;
-  for (const ModifierKey& m : modifierKeys) {
+  // By the symbol where the layout has a key for it, else by the left key's place.
+  for (const KeyPositions::Modifier& m : KeyPositions::modifiers()) {
     if (!(flags & m.flag)) continue;
     const unsigned code = codeForSymbol(m.symbol);
-    codes.push_back(code ? code : m.fallbackCode);
+    codes.push_back(code ? code : m.xKeyCode);
   }
   return codes;
 }

@@ -6,6 +6,7 @@
 #include "programs/program_map.h"
 #include "typing/desk_macro.h"
 #include "windows/assign_root.h"
+#include "windows/bring_forward.h"
 #include "windows/card_view.h"
 #include "windows/macro_bar.h"
 #include "windows/pick_cell.h"
@@ -145,9 +146,7 @@ void ProgramWindow::show() {
   list_->setApps(ProgramCatalog::installed());
   reloadLists(false);
   Dock::setPolicy(Dock::Policy::regular);
-  window_->show();
-  window_->raise();
-  window_->activateWindow();
+  bringForward(*window_);
 }
 
 void ProgramWindow::applyLanguage() {

@@ -3,6 +3,7 @@
 #include "language/tongue.h"
 #include "programs/symbol_catalog.h"
 #include "windows/assign_root.h"
+#include "windows/bring_forward.h"
 #include "windows/chord_well.h"
 #include "windows/elided_label.h"
 #include "windows/symbol_picker.h"
@@ -113,9 +114,7 @@ void ShortcutWindow::show() {
   for (const InstalledProgram& app : apps_) appPopup_->addItem(app.name);
   reload();
   showChosenSymbol();
-  window_->show();
-  window_->raise();
-  window_->activateWindow();
+  bringForward(*window_);
   chordWell_->setFocus(Qt::OtherFocusReason);
 }
 

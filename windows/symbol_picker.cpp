@@ -3,6 +3,7 @@
 #include "language/tongue.h"
 #include "programs/symbol_catalog.h"
 #include "windows/assign_root.h"
+#include "windows/bring_forward.h"
 #include "windows/symbol_cell.h"
 #include "windows/window_layout.h"
 
@@ -80,9 +81,7 @@ void SymbolPicker::show() {
   if (!window_) build();
   search_->clear();
   applyFilter();
-  window_->show();
-  window_->raise();
-  window_->activateWindow();
+  bringForward(*window_);
 }
 
 void SymbolPicker::applyFilter() {

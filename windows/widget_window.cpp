@@ -4,6 +4,7 @@
 #include "platform/dock.h"
 #include "platform/main_queue.h"
 #include "widgets/widget_book.h"
+#include "windows/bring_forward.h"
 #include "windows/widget_access.h"
 #include "windows/widget_board_view.h"
 #include "windows/widget_list_view.h"
@@ -168,9 +169,7 @@ void WidgetWindow::show() {
     centre(window_.get());
   }
   Dock::setPolicy(Dock::Policy::regular);
-  window_->show();
-  window_->raise();
-  window_->activateWindow();
+  bringForward(*window_);
 }
 
 void WidgetWindow::paint() {

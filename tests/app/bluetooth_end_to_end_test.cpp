@@ -12,6 +12,7 @@
 #include "tests/fakes/fake_portal.h"
 #include "tests/fakes/status_notifier_watcher.h"
 #include "tests/fakes/test_bus.h"
+#include "tests/support/accessible_tree.h"
 #include "tests/support/offline.h"
 #include "tests/support/private_display.h"
 #include "tests/support/sine_player.h"
@@ -69,27 +70,17 @@ struct Window {
   QString code;  // the pairing code it shows
 };
 
-QString nameOf(const AtSpi::Object& object) {
-  return AtSpi::property(object, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Name"))
-      .value_or(QVariant())
-      .toString();
-}
-
 Window windowOf(qint64 pid) {
   Window found;
   const QRegularExpression codeLine(QStringLiteral("\\AKoppelcode ([0-9]{6})\\z"));
-  for (const AtSpi::Object& application : AtSpi::children(AtSpi::desktop())) {
-    if (AtSpi::processOf(application.service) != pid) continue;
+  for (const AtSpi::Object& application : AccessibleTree::applicationsOf(pid)) {
     for (const AtSpi::Object& frame : AtSpi::children(application)) {
-      if (nameOf(frame) != QLatin1String("Zantovel")) continue;
+      if (AccessibleTree::nameOf(frame) != QLatin1String("Zantovel")) continue;
       found.showing = AtSpi::hasState(frame, AtSpi::showing);
-      std::vector<AtSpi::Object> todo = AtSpi::children(frame);
-      while (!todo.empty() && found.code.isEmpty()) {
-        const AtSpi::Object object = todo.back();
-        todo.pop_back();
-        found.code = codeLine.match(nameOf(object)).captured(1);
-        for (const AtSpi::Object& child : AtSpi::children(object)) todo.push_back(child);
-      }
+      AccessibleTree::find(frame, [&](const AtSpi::Object& object) {
+        found.code = codeLine.match(AccessibleTree::nameOf(object)).captured(1);
+        return !found.code.isEmpty();
+      });
     }
   }
   return found;
@@ -103,8 +94,11 @@ protected:
   void SetUp() override {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs the test desktop";
     if (!offlineAvailable()) GTEST_SKIP() << "needs a network namespace of its own";
-    const QString address = startBus(bus_);
-    const QString session = startBus(sessionBus_, plainSession_ ? plainBusConfig() : QString());
+    bus_ = std::make_unique<TestBus>();
+    // A plain session starts no keyring on demand.
+    sessionBus_ = std::make_unique<TestBus>(!plainSession_);
+    const QString address = bus_->address();
+    const QString session = sessionBus_->address();
     ASSERT_FALSE(address.isEmpty());
     ASSERT_FALSE(session.isEmpty());
     panel_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(session, QStringLiteral("panel")));
@@ -163,14 +157,6 @@ protected:
     ASSERT_TRUE(spinUntil([&] { return advertising(); }, 60));
   }
 
-  // `config` empty: the standard session bus, which starts services on demand.
-  static QString startBus(QProcess& bus, const QString& config = {}) {
-    const QString kind = config.isEmpty() ? QStringLiteral("--session") : QStringLiteral("--config-file=") + config;
-    bus.start(QStringLiteral("dbus-daemon"), {kind, "--nofork", "--print-address=1"});
-    if (!bus.waitForStarted(10000) || !spinUntil([&] { return bus.canReadLine(); }, 30)) return {};
-    return QString::fromUtf8(bus.readLine()).trimmed();
-  }
-
   // The status menu, once the program's item has registered with the panel.
   std::unique_ptr<StatusMenu> menu() {
     if (!spinUntil([&] { return !watcher_.items().isEmpty(); }, 60)) return nullptr;
@@ -188,11 +174,8 @@ protected:
     QDBusConnection::disconnectFromBus(QStringLiteral("login1"));
     panel_.reset();
     QDBusConnection::disconnectFromBus(QStringLiteral("panel"));
-    for (QProcess* bus : {&bus_, &sessionBus_}) {
-      if (bus->state() == QProcess::NotRunning) continue;
-      bus->kill();
-      bus->waitForFinished(10000);
-    }
+    bus_.reset();
+    sessionBus_.reset();
   }
 
   // The pairing code the status menu shows once the link is visible.
@@ -229,15 +212,6 @@ protected:
   int phone() { return joined(*fake_); }
   bool received(int p, std::size_t count) { return heard(*fake_, p, count); }
 
-  // A session bus without service folders: no keyring is started on demand.
-  QString plainBusConfig() const {
-    const QString path = home_.path() + QStringLiteral("/session.conf");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return {};
-    file.write(TestBus::plainConfig());
-    return path;
-  }
-
   static void write(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -248,7 +222,8 @@ protected:
   bool plainSession_ = false;
   QStringList companion_;  // started beside the program, on its loopback
   QTemporaryDir home_;
-  QProcess bus_, sessionBus_, app_;
+  std::unique_ptr<TestBus> bus_, sessionBus_;
+  QProcess app_;
   std::unique_ptr<FakeBluez> fake_;
   std::unique_ptr<FakeBluetoothd> daemon_;
   std::unique_ptr<QDBusConnection> login_, panel_;
@@ -981,18 +956,13 @@ TEST_F(WidgetWindowEndToEnd, TicksReachThePhoneAndTheSetupIsStored) {
 
 namespace {
 
-// The first object below `root` (depth first) with this name that offers
-// `interface` (any, when empty).
+// The first object below `root` with this name that offers `interface` (any,
+// when empty).
 std::optional<AtSpi::Object> findAccessible(const AtSpi::Object& root, const QString& name,
-                                            const QString& interface = {}, int depth = 0) {
-  if (depth > 12) return std::nullopt;
-  for (const AtSpi::Object& child : AtSpi::children(root)) {
-    const auto childName = AtSpi::property(child, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Name"));
-    if (childName && childName->toString() == name && (interface.isEmpty() || AtSpi::hasInterface(child, interface)))
-      return child;
-    if (const auto below = findAccessible(child, name, interface, depth + 1)) return below;
-  }
-  return std::nullopt;
+                                            const QString& interface = {}) {
+  return AccessibleTree::find(root, [&](const AtSpi::Object& object) {
+    return AccessibleTree::nameOf(object) == name && (interface.isEmpty() || AtSpi::hasInterface(object, interface));
+  });
 }
 
 // The root of a process's accessible tree, found by its connection to the

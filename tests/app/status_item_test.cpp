@@ -1,5 +1,6 @@
 #include "tests/app/status_menu.h"
 #include "tests/fakes/status_notifier_watcher.h"
+#include "tests/fakes/test_bus.h"
 #include "tests/support/offline.h"
 #include "tests/support/spin.h"
 
@@ -33,10 +34,9 @@ protected:
   void SetUp() override {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs the test desktop";
     if (!offlineAvailable()) GTEST_SKIP() << "needs a network namespace of its own";
-    bus_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
-    ASSERT_TRUE(bus_.waitForStarted(10000));
-    ASSERT_TRUE(spinUntil([&] { return bus_.canReadLine(); }, 30));
-    const QString address = QString::fromUtf8(bus_.readLine()).trimmed();
+    bus_ = std::make_unique<TestBus>();
+    const QString address = bus_->address();
+    ASSERT_FALSE(address.isEmpty());
     connection_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("item-test")));
     ASSERT_TRUE(connection_->isConnected());
     ASSERT_TRUE(watcher_.publish(*connection_));
@@ -62,10 +62,7 @@ protected:
     menu_.reset();
     connection_.reset();
     QDBusConnection::disconnectFromBus(QStringLiteral("item-test"));
-    if (bus_.state() != QProcess::NotRunning) {
-      bus_.kill();
-      bus_.waitForFinished(10000);
-    }
+    bus_.reset();
   }
 
   void launch(const QString& binary = QStringLiteral(ZANTOVEL_BINARY)) {
@@ -142,7 +139,8 @@ protected:
   }
 
   QTemporaryDir home_;
-  QProcess bus_, app_;
+  std::unique_ptr<TestBus> bus_;
+  QProcess app_;
   std::unique_ptr<QDBusConnection> connection_;
   StatusNotifierWatcher watcher_;
   QProcessEnvironment env_;

@@ -9,6 +9,7 @@
 #include "platform/mouse.h"
 #include "tests/app/status_menu.h"
 #include "tests/fakes/accessibility_bus_name.h"
+#include "tests/support/accessible_tree.h"
 #include "tests/support/offline.h"
 #include "tests/support/private_display.h"
 #include "tests/support/spin.h"
@@ -263,17 +264,11 @@ protected:
 
   // The program's push button `name` on the accessibility bus.
   std::optional<AtSpi::Object> button(const QString& name) const {
-    for (const AtSpi::Object& application : AtSpi::children(AtSpi::desktop())) {
-      if (AtSpi::processOf(application.service) != app_.processId()) continue;
-      std::vector<AtSpi::Object> todo = AtSpi::children(application);
-      while (!todo.empty()) {
-        const AtSpi::Object object = todo.back();
-        todo.pop_back();
-        const QVariant label = AtSpi::property(object, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Name"))
-                                   .value_or(QVariant());
-        if (label.toString() == name && AtSpi::hasState(object, AtSpi::showing)) return object;
-        for (const AtSpi::Object& child : AtSpi::children(object)) todo.push_back(child);
-      }
+    for (const AtSpi::Object& application : AccessibleTree::applicationsOf(app_.processId())) {
+      const auto found = AccessibleTree::find(application, [&](const AtSpi::Object& object) {
+        return AccessibleTree::nameOf(object) == name && AtSpi::hasState(object, AtSpi::showing);
+      });
+      if (found) return found;
     }
     return std::nullopt;
   }

@@ -2,6 +2,7 @@
 #include "platform/main_queue.h"
 #include "platform/serial_queue.h"
 #include "tests/support/spin.h"
+#include "tests/support/timer_turns.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -12,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -114,7 +114,9 @@ TEST(SerialQueue, RepeatingTimerStopsWhenCancelled) {
   ASSERT_TRUE(spinUntil([&] { return runs >= 3; }));
   timer->cancel();
   const int atCancel = queue.sync([&] { return runs.load(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  // Turns of twice the timer's period on its queue: a live timer would run before each.
+  const auto passed = queue.sync([] { return afterTurns(3, 0.02); });
+  ASSERT_TRUE(spinUntil([&] { return passed->load(); }, 30));
   EXPECT_EQ(queue.sync([&] { return runs.load(); }), atCancel);
 }
 

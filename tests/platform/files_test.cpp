@@ -1,14 +1,14 @@
 #include "platform/cached_file.h"
 #include "platform/files.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
+#include <atomic>
 
 namespace {
 
@@ -65,7 +65,8 @@ TEST_F(FilesTest, FailedWritesReportFailure) {
 // file replaced by another, one removed, and a write after the reading settled.
 TEST_F(FilesTest, ACachedFileSeesEveryChange) {
   const QString path = dir_.filePath(QStringLiteral("language.txt"));
-  CachedFile cached;
+  std::atomic<long long> aheadNs = 0;
+  CachedFile cached([&aheadNs] { return CachedFile::wallNs() + aheadNs; });
   EXPECT_FALSE(cached.read(path));
   ASSERT_TRUE(Files::writePlain(path, "en"));
   EXPECT_EQ(cached.read(path), QByteArray("en"));
@@ -74,7 +75,15 @@ TEST_F(FilesTest, ACachedFileSeesEveryChange) {
   ASSERT_TRUE(Files::writeAtomic(path, "de"));
   EXPECT_EQ(cached.read(path), QByteArray("de"));
 
-  std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+  // Later, past the two seconds in which a reading is not trusted: our clock
+  // moves on, and the file's time goes back as far, since the kernel's clock
+  // that stamps the next write stays where it is.
+  aheadNs = 2'200'000'000;
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addMSecs(-2200), QFileDevice::FileModificationTime));
+  }
   EXPECT_EQ(cached.read(path), QByteArray("de"));
   EXPECT_EQ(cached.read(path), QByteArray("de"));
   ASSERT_TRUE(Files::writePlain(path, "ja"));

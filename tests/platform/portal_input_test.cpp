@@ -6,6 +6,7 @@
 #include "tests/fakes/test_bus.h"
 #include "tests/support/spin.h"
 
+#include <QDBusPendingCallWatcher>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -58,6 +59,26 @@ protected:
   // Until the start is over, one way or the other.
   bool settled(PortalInput& input) {
     return spinUntil([&] { return !input.starting(); }, 20);
+  }
+
+  // Exchanges `count` calls with the portal from the program's connection,
+  // one after another. Answers arrive in the order they were sent, so what
+  // the program sent before, and what their answers made it send, up to
+  // `count` exchanges deep, has reached the portal once this returns.
+  bool exchanged(int count) {
+    for (int i = 0; i < count; ++i) {
+      QDBusMessage get = QDBusMessage::createMethodCall(
+          QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+          QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+      get.setArguments({QStringLiteral("org.freedesktop.portal.RemoteDesktop"), QStringLiteral("version")});
+      QDBusPendingCallWatcher watcher(QDBusConnection(QStringLiteral("program")).asyncCall(get));
+      // The answer is awaited through the same queued signal the program's
+      // own calls finish by, never by a look at the call from this side.
+      bool answered = false;
+      QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, [&answered] { answered = true; });
+      if (!spinUntil([&] { return answered; }, 20) || watcher.isError()) return false;
+    }
+    return true;
   }
 
   TestBus bus_;
@@ -221,7 +242,8 @@ TEST_F(PortalInputTest, AnOpenDialogDoesNotHoldTheCallerAndIsNotOpenedTwice) {
   EXPECT_FALSE(input.trusted());
   input.start();
   input.offer();
-  spinUntil([] { return false; }, 0.3);
+  // A second start would take four exchanges to reach the dialog.
+  ASSERT_TRUE(exchanged(8));
   EXPECT_EQ(fake.starts(), 1);
   fake.answer(0);
   ASSERT_TRUE(settled(input));

@@ -1,48 +1,28 @@
 #include "machine_fixture.h"
 
-#include "platform/process.h"
 #include "status/stats_message.h"
-
-#include <QUuid>
+#include "tests/support/private_sink.h"
 
 namespace {
 
-QString pactl(const QStringList& args) { return Process::run(QStringLiteral("/usr/bin/pactl"), args, 10); }
+void setOutput(const PrivateSink& output, const char* level, const char* mute) {
+  PrivateSink::pactl({QStringLiteral("set-sink-volume"), output.name(), QLatin1String(level)});
+  PrivateSink::pactl({QStringLiteral("set-sink-mute"), output.name(), QLatin1String(mute)});
+}
 
-// A null output of the test's own on the test desktop's sound server, so that
-// parallel tests never turn each other's volume.
-class NullOutput {
- public:
-  NullOutput()
-      : name_("zantovel_status_" + QUuid::createUuid().toByteArray(QUuid::Id128).left(10)),
-        module_(pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                       QStringLiteral("sink_name=") + QString::fromLatin1(name_)})
-                    .trimmed()) {}
-  ~NullOutput() {
-    if (!module_.isEmpty()) pactl({QStringLiteral("unload-module"), module_});
-  }
-  bool loaded() const { return !module_.isEmpty(); }
-  const QByteArray& name() const { return name_; }
-  void set(const char* level, const char* mute) const {
-    pactl({QStringLiteral("set-sink-volume"), QString::fromLatin1(name_), QLatin1String(level)});
-    pactl({QStringLiteral("set-sink-mute"), QString::fromLatin1(name_), QLatin1String(mute)});
-  }
-
- private:
-  QByteArray name_;
-  QString module_;
-};
-
+// On a null output of the test's own, so that parallel tests never turn each
+// other's volume.
 class Sound : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(output_.loaded()) << "no sound server"; }
-  void set(const char* level, const char* mute) { output_.set(level, mute); }
+  void set(const char* level, const char* mute) { setOutput(output_, level, mute); }
+  QByteArray name() const { return output_.name().toUtf8(); }
   std::pair<double, bool> now() const {
-    const Machine::Sound s = Machine::sound(output_.name());
+    const Machine::Sound s = Machine::sound(name());
     return {s.level, s.muted};
   }
 
-  NullOutput output_;
+  PrivateSink output_;
 };
 
 TEST_F(Sound, ReadsTheLevelAndTheMuteSwitch) {
@@ -68,23 +48,23 @@ TEST_F(Sound, UpAndDownStepBySixWithinTheScaleAndAnythingElseTogglesMute) {
       {"mute", {44, true}}, {"up", {50, true}},    {"mute", {50, false}},
   };
   for (const Step& s : steps) {
-    Machine::turn(QString::fromLatin1(s.op), output_.name());
+    Machine::turn(QString::fromLatin1(s.op), name());
     EXPECT_EQ(now(), s.after) << s.op;
   }
   set("98%", "0");
-  Machine::turn(QStringLiteral("up"), output_.name());
+  Machine::turn(QStringLiteral("up"), name());
   EXPECT_EQ(now().first, 100);
   set("3%", "0");
-  Machine::turn(QStringLiteral("down"), output_.name());
+  Machine::turn(QStringLiteral("down"), name());
   EXPECT_EQ(now().first, 0);
 }
 
 TEST_F(Sound, UpLeavesALevelBeyondTheNormalVolumeAndDownGoesBelowIt) {
   set("150%", "0");
-  Machine::turn(QStringLiteral("up"), output_.name());
-  EXPECT_TRUE(pactl({QStringLiteral("get-sink-volume"), QString::fromLatin1(output_.name())})
+  Machine::turn(QStringLiteral("up"), name());
+  EXPECT_TRUE(PrivateSink::pactl({QStringLiteral("get-sink-volume"), output_.name()})
                   .contains(QStringLiteral("150%")));
-  Machine::turn(QStringLiteral("down"), output_.name());
+  Machine::turn(QStringLiteral("down"), name());
   EXPECT_EQ(now(), std::pair(94.0, false));
 }
 
@@ -105,11 +85,11 @@ TEST_F(StatsFromTheSamplers, CarryTheFixtureReadingsAndLeaveOutWhatFailed) {
 }
 
 TEST_F(StatsFromTheSamplers, CarryTheVolumeOfTheOutput) {
-  const NullOutput output;
+  const PrivateSink output;
   ASSERT_TRUE(output.loaded()) << "no sound server";
-  output.set("37%", "1");
+  setOutput(output, "37%", "1");
   Machine machine(places());
-  const QJsonObject stats = StatsMessage::take(machine, output.name());
+  const QJsonObject stats = StatsMessage::take(machine, output.name().toUtf8());
   EXPECT_EQ(stats[QStringLiteral("vol")].toDouble(), 37.0);
   EXPECT_EQ(stats[QStringLiteral("muted")].toBool(), true);
 }

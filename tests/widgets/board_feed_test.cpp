@@ -1,9 +1,9 @@
 #include "tests/support/spin.h"
+#include "tests/support/timer_turns.h"
 #include "tests/widgets/feed_fixture.h"
 
 #include <atomic>
 #include <semaphore>
-#include <thread>
 
 namespace {
 
@@ -159,7 +159,13 @@ TEST_F(BoardFeedTest, NotesThatComeDuringARefreshAreFoldedIntoOne) {
 TEST_F(BoardFeedTest, BarsComeFromTheCaptureAndGoOutOnlyWhileTheSpectrumIsPlaced) {
   auto started = std::make_shared<std::atomic<int>>(0);
   auto stopped = std::make_shared<std::atomic<int>>(0);
-  feed().plug(BoardFeed::Bars{[started] { ++*started; }, [stopped] { ++*stopped; },
+  // The stop runs on the feed's queue, where the turns that follow it are counted.
+  auto passed = std::make_shared<std::shared_ptr<std::atomic<bool>>>();
+  feed().plug(BoardFeed::Bars{[started] { ++*started; },
+                              [stopped, passed] {
+                                ++*stopped;
+                                *passed = afterTurns(3, 0.4);
+                              },
                               [] { return std::vector<int>{5, 100, 7}; }});
   auto sent = std::make_shared<std::atomic<int>>(0);
   auto last = std::make_shared<std::mutex>();
@@ -180,7 +186,9 @@ TEST_F(BoardFeedTest, BarsComeFromTheCaptureAndGoOutOnlyWhileTheSpectrumIsPlaced
   board({"clock"});
   EXPECT_EQ(*stopped, 1);
   const int before = *sent;
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  // Turns longer than the 0.3-second period: a timer left running would send before each.
+  ASSERT_TRUE(*passed);
+  ASSERT_TRUE(spinUntil([&] { return (*passed)->load(); }, 30));
   BoardFeed::Testing::settle(feed());
   EXPECT_LE(*sent, before + 1);
 }

@@ -3,6 +3,7 @@
 #include "tests/fakes/fake_audio_tap.h"
 #include "tests/language/language_fixture.h"
 #include "tests/support/spin.h"
+#include "tests/support/timer_turns.h"
 #include "tests/widgets/discord_fixture.h"
 #include "widgets/board_feed.h"
 #include "widgets/board_feed_testing.h"
@@ -12,8 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -82,12 +81,18 @@ TEST_F(BoardHooksTest, TheFeedRunsTheCaptureAndShowsTheDiscordChannel) {
   BoardFeed::Testing::settle(feed);
   EXPECT_EQ(feed.message()["discord"].toObject(), (QJsonObject{{"title", "ada"}, {"detail", "Lobby"}, {"missing", ""}}));
 
-  // Without the widget the capture stops and no "bars" goes out.
+  // Without the widget the capture stops and no "bars" goes out: turns
+  // longer than the 0.3-second period, counted on the feed's queue from the
+  // refresh that stops it, would each come after a send of a timer left running.
+  std::shared_ptr<std::atomic<bool>> passed;
+  BoardFeed::Testing::duringRefresh(feed, [&passed] { passed = afterTurns(3, 0.4); });
   feed.note({"discord"});
   BoardFeed::Testing::settle(feed);
+  BoardFeed::Testing::duringRefresh(feed, {});
   EXPECT_EQ(taps.liveCount(), 0u);
   const std::size_t before = sent->count();
-  std::this_thread::sleep_for(std::chrono::milliseconds(900));
+  ASSERT_TRUE(passed);
+  ASSERT_TRUE(spinUntil([&] { return passed->load(); }, 30));
   BoardFeed::Testing::settle(feed);
   EXPECT_EQ(sent->count(), before);
   // The last levels stay in "board".

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <thread>
+#include <cmath>
 
 namespace {
 
@@ -49,8 +49,17 @@ TEST(LiveBars, ASinePlayedIntoTheOutputGivesItsRow) {
   }
   EXPECT_TRUE(settlesOn(bars, Spectrum::Levels{}));
   bars.stop();
+  // A tap of the test's own on the same output hears the sine for several
+  // windows, which a capture left running would have heard too.
+  std::atomic<std::size_t> loud = 0;
+  auto witness = AudioTap::open(
+      [&loud](const float* data, std::size_t count) {
+        if (std::any_of(data, data + count, [](float x) { return std::abs(x) > 0.5f; })) loud += count;
+      },
+      {{}, sink.name().toUtf8()});
+  ASSERT_TRUE(witness);
   SinePlayer sine(sink.name(), 14, 1);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(spinUntil([&] { return loud >= std::size_t{4 * Spectrum::kWindow}; }, 30));
   EXPECT_EQ(bars.bars(), Spectrum::Levels{});
 }
 

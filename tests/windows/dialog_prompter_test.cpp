@@ -3,10 +3,12 @@
 #include "windows/dialog_prompter.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -18,15 +20,71 @@
 
 namespace {
 
-// Runs `drive` on the modal dialog once it shows, from inside its own loop.
-void whenModal(std::function<void(QWidget*)> drive) {
-  QTimer::singleShot(0, [drive] {
-    QWidget* modal = nullptr;
-    if (spinUntil([&] { return (modal = QApplication::activeModalWidget()) && modal->isVisible(); }, 30)) {
-      drive(modal);
+// Drives the modal dialog once it shows, from the event loop that runs then
+// (the dialog's own). When no modal dialog comes in time, or the drive leaves
+// it open, the test fails and every open dialog is closed, as is any modal
+// one that comes later: nothing waits for ever on a dialog nobody answers.
+class ModalDriver {
+public:
+  ModalDriver() {
+    poll_.setInterval(10);
+    QObject::connect(&poll_, &QTimer::timeout, [this] { look(); });
+  }
+  void start(std::function<void(QWidget*)> drive) {
+    drive_ = std::move(drive);
+    driven_ = nullptr;
+    came_ = done_ = false;
+    deadline_.setRemainingTime(30000);
+    poll_.start();
+  }
+  // Fails the test when the dialog asked for never came.
+  void finish() {
+    poll_.stop();
+    if (drive_ && !came_ && !done_) ADD_FAILURE() << "no dialog came";
+    drive_ = nullptr;
+  }
+
+private:
+  void look() {
+    QWidget* modal = QApplication::activeModalWidget();
+    const bool shown = modal && modal->isVisible();
+    if (done_) {
+      if (shown) {
+        ADD_FAILURE() << "a dialog nobody asked for";
+        modal->close();
+      }
+    } else if (!came_) {
+      if (shown) drive(modal);
+      else if (deadline_.hasExpired()) giveUp("no dialog came");
+    } else if (!driven_ || !driven_->isVisible()) {
+      done_ = true;
+    } else if (deadline_.hasExpired()) {
+      giveUp("the dialog stayed open");
     }
-  });
-}
+  }
+
+  void drive(QWidget* modal) {
+    driven_ = modal;
+    came_ = true;
+    deadline_.setRemainingTime(10000);
+    drive_(modal);
+  }
+
+  // Fails the test and closes whatever dialog is open, modal or not.
+  void giveUp(const char* why) {
+    ADD_FAILURE() << why;
+    done_ = true;
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (qobject_cast<QDialog*>(window) && window->isVisible()) window->close();
+  }
+
+  std::function<void(QWidget*)> drive_;
+  QPointer<QWidget> driven_;
+  bool came_ = false;
+  bool done_ = false;
+  QDeadlineTimer deadline_;
+  QTimer poll_;
+};
 
 QPushButton* button(QWidget* dialog, const QString& text) {
   for (QPushButton* b : dialog->findChildren<QPushButton*>())
@@ -40,6 +98,16 @@ protected:
     LanguageFixture::SetUp();
     store("de");
   }
+  void TearDown() override {
+    driver_.finish();
+    LanguageFixture::TearDown();
+  }
+  // Drives the next dialog; the one asked for before must have come.
+  void whenModal(std::function<void(QWidget*)> drive) {
+    driver_.finish();
+    driver_.start(std::move(drive));
+  }
+  ModalDriver driver_;
   const std::vector<FormField> fields{{"Client-ID", "  alt ", false}, {"Client-Geheimnis", "geheim", true}};
   DialogPrompter prompter;
 };
