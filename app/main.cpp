@@ -1,8 +1,8 @@
 #include "app/app_main.h"
 #include "app/self_test.h"
-#include "platform/dock.h"
-#include "platform/main_queue.h"
-#include "platform/single_instance.h"
+#include "platform/desktop/dock.h"
+#include "platform/core/main_queue.h"
+#include "platform/dbus/single_instance.h"
 
 #include <QApplication>
 #include <QTimer>

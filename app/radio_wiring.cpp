@@ -1,9 +1,9 @@
 #include "app/radio_wiring.h"
 
-#include "platform/files.h"
+#include "platform/core/files.h"
 #include "programs/program_map.h"
-#include "status/now_playing.h"
-#include "status/stats_message.h"
+#include "machine/now_playing.h"
+#include "machine/stats_message.h"
 #include "typing/injector.h"
 #include "typing/pointer.h"
 #include "widgets/board_feed.h"

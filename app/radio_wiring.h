@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/radio.h"
-#include "status/machine.h"
+#include "machine/machine.h"
 
 #include <memory>
 

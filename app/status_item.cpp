@@ -1,8 +1,8 @@
 #include "app/status_item.h"
 
 #include "app/status_picture.h"
-#include "platform/status_area.h"
-#include "platform/status_notifier_item.h"
+#include "platform/dbus/status_area.h"
+#include "platform/dbus/status_notifier_item.h"
 
 #include <QApplication>
 #include <QCursor>

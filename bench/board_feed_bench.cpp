@@ -1,5 +1,5 @@
 #include "bench/bench_application.h"
-#include "platform/heif_image.h"
+#include "platform/images/heif_image.h"
 #include "widgets/board_feed.h"
 #include "widgets/board_feed_testing.h"
 #include "widgets/widget_setup.h"

@@ -4,7 +4,7 @@
 // SIGTERM it prints what the phone heard: the count of each kind and the
 // last "stats" and "board", with their keys in order.
 //   idle_phone TOKEN
-#include "platform/bluez_peripheral.h"
+#include "platform/bluez/bluez_peripheral.h"
 #include "tests/fakes/fake_bluez.h"
 
 #include <QCoreApplication>

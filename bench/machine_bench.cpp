@@ -1,6 +1,6 @@
-#include "status/machine.h"
-#include "status/now_playing.h"
-#include "status/stats_message.h"
+#include "machine/machine.h"
+#include "machine/now_playing.h"
+#include "machine/stats_message.h"
 
 #include <QDir>
 #include <QFile>

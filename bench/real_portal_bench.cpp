@@ -3,9 +3,9 @@
 // symbols and Ctrl+A chords, on mutter headless with the distribution's
 // portals. Prints calls per second; exits 0 with the reason where the desktop
 // cannot start here, 1 only when it started and input could not be sent.
-#include "platform/keyboard_layout.h"
-#include "platform/portal_devices.h"
-#include "platform/portal_input.h"
+#include "platform/portal/keyboard_layout.h"
+#include "platform/portal/devices.h"
+#include "platform/portal/input.h"
 #include "tests/app/portal_dialog.h"
 #include "tests/app/wayland_stack.h"
 #include "tests/fakes/fake_localed.h"

@@ -1,5 +1,5 @@
 #include "link/reassembly.h"
-#include "platform/heap.h"
+#include "platform/core/heap.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // the symbol search over the whole icon theme.
 #include "bench/bench_application.h"
 #include "programs/program_map.h"
-#include "windows/assign_root.h"
+#include "windows/window_root.h"
 #include "windows/preview_board.h"
 #include "windows/program_window.h"
 #include "windows/symbol_picker.h"

@@ -1,6 +1,6 @@
 // A desktop entry as the program catalogue reads it, and its Exec line.
 #include "fuzz/fuzz_support.h"
-#include "platform/desktop_entry.h"
+#include "platform/desktop/entry.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   FuzzSupport::begin(argc, argv);

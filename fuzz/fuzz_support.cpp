@@ -1,7 +1,7 @@
 #include "fuzz/fuzz_support.h"
 
-#include "platform/files.h"
-#include "platform/main_queue.h"
+#include "platform/core/files.h"
+#include "platform/core/main_queue.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

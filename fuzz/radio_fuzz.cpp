@@ -15,7 +15,7 @@
 #include "fuzz/fuzz_support.h"
 #include "link/frame.h"
 #include "link/radio.h"
-#include "platform/files.h"
+#include "platform/core/files.h"
 #include "tests/fakes/memory_bluetooth.h"
 
 #include <QFile>

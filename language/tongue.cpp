@@ -1,8 +1,8 @@
 #include "language/tongue.h"
 
 #include "language/text_table.h"
-#include "platform/cached_file.h"
-#include "platform/files.h"
+#include "platform/core/cached_file.h"
+#include "platform/core/files.h"
 
 #include <QHash>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "link/pair_store.h"
 
-#include "platform/files.h"
+#include "platform/core/files.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>

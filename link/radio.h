@@ -4,8 +4,8 @@
 #include "link/pair_gate.h"
 #include "link/pair_store.h"
 #include "link/reassembly.h"
-#include "platform/peripheral.h"
-#include "platform/serial_queue.h"
+#include "platform/bluez/peripheral.h"
+#include "platform/core/serial_queue.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #include "link/radio.h"
 
 #include "language/outside_text.h"
-#include "platform/main_queue.h"
+#include "platform/core/main_queue.h"
 
 #include <QJsonDocument>
 

@@ -1,11 +1,11 @@
 #include "programs/program_catalog.h"
 
-#include "platform/desktop_entry.h"
-#include "platform/icon_theme.h"
-#include "platform/jpeg.h"
-#include "platform/main_queue.h"
-#include "platform/workspace.h"
-#include "platform/xdg.h"
+#include "platform/desktop/entry.h"
+#include "platform/images/icon_theme.h"
+#include "platform/images/jpeg.h"
+#include "platform/core/main_queue.h"
+#include "platform/desktop/workspace.h"
+#include "platform/core/xdg.h"
 
 #include <QCollator>
 #include <QDir>

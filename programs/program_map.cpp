@@ -1,7 +1,7 @@
 #include "programs/program_map.h"
 
-#include "platform/files.h"
-#include "platform/main_queue.h"
+#include "platform/core/files.h"
+#include "platform/core/main_queue.h"
 #include "programs/program_catalog.h"
 #include "programs/symbol_catalog.h"
 #include "typing/desk_macro.h"

@@ -1,7 +1,7 @@
 #include "programs/symbol_catalog.h"
 
-#include "platform/icon_theme.h"
-#include "platform/jpeg.h"
+#include "platform/images/icon_theme.h"
+#include "platform/images/jpeg.h"
 #include "programs/symbol_german_words.h"
 
 #include <QPainter>

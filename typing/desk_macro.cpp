@@ -1,10 +1,10 @@
 #include "typing/desk_macro.h"
 
 #include "language/tongue.h"
-#include "platform/icon_theme.h"
-#include "platform/jpeg.h"
-#include "platform/media_keys.h"
-#include "platform/volume.h"
+#include "platform/images/icon_theme.h"
+#include "platform/images/jpeg.h"
+#include "platform/x11/media_keys.h"
+#include "platform/pulse/volume.h"
 #include "typing/desk_macro_table.h"
 
 #include <QColor>

@@ -1,9 +1,9 @@
 #include "typing/injector.h"
 
-#include "platform/accessibility.h"
-#include "platform/clipboard.h"
-#include "platform/keyboard.h"
-#include "platform/pause.h"
+#include "platform/atspi/accessibility.h"
+#include "platform/x11/clipboard.h"
+#include "platform/x11/keyboard.h"
+#include "platform/core/pause.h"
 #include "typing/key_table.h"
 #include "typing/text_pieces.h"
 

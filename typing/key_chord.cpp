@@ -1,8 +1,8 @@
 #include "typing/key_chord.h"
 
-#include "platform/accessibility.h"
-#include "platform/key_positions.h"
-#include "platform/keyboard.h"
+#include "platform/atspi/accessibility.h"
+#include "platform/x11/key_positions.h"
+#include "platform/x11/keyboard.h"
 #include "typing/key_table.h"
 
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/serial_queue.h"
-#include "platform/tool_paths.h"
+#include "platform/core/serial_queue.h"
+#include "platform/core/tool_paths.h"
 #include "widgets/board_discord.h"
 #include "widgets/board_gpu.h"
 #include "widgets/board_photo.h"

@@ -1,6 +1,6 @@
 #include "widgets/board_fetch.h"
 
-#include "platform/http.h"
+#include "platform/web/http.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "widgets/board_gpu.h"
 
 #include "language/tongue.h"
-#include "platform/kernel_files.h"
-#include "platform/process.h"
+#include "platform/core/kernel_files.h"
+#include "platform/core/process.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,10 +1,10 @@
 #include "widgets/board_photo.h"
 
 #include "language/tongue.h"
-#include "platform/byte_paths.h"
-#include "platform/heif_image.h"
-#include "platform/holder.h"
-#include "platform/jpeg.h"
+#include "platform/core/byte_paths.h"
+#include "platform/images/heif_image.h"
+#include "platform/core/holder.h"
+#include "platform/images/jpeg.h"
 #include "widgets/board_keys.h"
 #include "widgets/widget_setup.h"
 

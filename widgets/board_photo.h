@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/serial_queue.h"
+#include "platform/core/serial_queue.h"
 #include "widgets/board_source.h"
 
 #include <QByteArray>

@@ -2,9 +2,9 @@
 
 #include "language/outside_text.h"
 #include "language/tongue.h"
-#include "platform/http.h"
-#include "platform/loopback_peer.h"
-#include "platform/web_socket.h"
+#include "platform/web/http.h"
+#include "platform/web/loopback_peer.h"
+#include "platform/web/web_socket.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

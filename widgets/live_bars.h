@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/audio_tap.h"
+#include "platform/pulse/audio_tap.h"
 #include "widgets/spectrum.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #include "widgets/widget_book.h"
 
-#include "platform/files.h"
+#include "platform/core/files.h"
 #include "widgets/widget_catalog.h"
 #include "widgets/widget_layout.h"
 #include "widgets/widget_words.h"

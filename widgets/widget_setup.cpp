@@ -1,6 +1,6 @@
 #include "widgets/widget_setup.h"
 
-#include "platform/files.h"
+#include "platform/core/files.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

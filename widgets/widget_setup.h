@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/credentials.h"
+#include "platform/secret/credentials.h"
 
 #include <QMap>
 #include <QString>

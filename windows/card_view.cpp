@@ -1,6 +1,6 @@
 #include "windows/card_view.h"
 
-#include "platform/icon_theme.h"
+#include "platform/images/icon_theme.h"
 #include "windows/symbol_view.h"
 #include "windows/window_layout.h"
 

@@ -1,11 +1,11 @@
 #include "windows/program_window.h"
 
 #include "language/tongue.h"
-#include "platform/dock.h"
+#include "platform/desktop/dock.h"
 #include "programs/program_catalog.h"
 #include "programs/program_map.h"
 #include "typing/desk_macro.h"
-#include "windows/assign_root.h"
+#include "windows/window_root.h"
 #include "windows/bring_forward.h"
 #include "windows/card_view.h"
 #include "windows/macro_bar.h"
@@ -75,7 +75,7 @@ QString ProgramWindow::noteText() const {
 
 void ProgramWindow::build() {
   const QPointer<ProgramWindow> self(this);
-  window_ = new AssignRoot;
+  window_ = new WindowRoot;
   window_->onClose = [self] {
     if (self) self->finish();
   };

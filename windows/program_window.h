@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-class AssignRoot;
+class WindowRoot;
 class CardView;
 class MacroBar;
 class PreviewBoard;
@@ -36,7 +36,7 @@ public:
   void applyLanguage();
 
   // The parts, for tests and the review shots; null until built.
-  AssignRoot* window() const { return window_; }
+  WindowRoot* window() const { return window_; }
   QLabel* note() const { return note_; }
   QListView* table() const { return leftTable_; }
   ProgramList* programs() const { return list_; }
@@ -65,7 +65,7 @@ private:
   void restorePlace(int place);
 
   std::shared_ptr<ProgramMap> map_;
-  AssignRoot* window_ = nullptr;
+  WindowRoot* window_ = nullptr;
   QLabel* note_ = nullptr;
   QLabel* leftTitle_ = nullptr;
   QLabel* rightTitle_ = nullptr;

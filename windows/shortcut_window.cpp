@@ -2,7 +2,7 @@
 
 #include "language/tongue.h"
 #include "programs/symbol_catalog.h"
-#include "windows/assign_root.h"
+#include "windows/window_root.h"
 #include "windows/bring_forward.h"
 #include "windows/chord_well.h"
 #include "windows/elided_label.h"
@@ -64,7 +64,7 @@ QPushButton* ShortcutWindow::button(const QString& german) const {
 }
 
 void ShortcutWindow::build() {
-  window_ = new AssignRoot;
+  window_ = new WindowRoot;
   window_->dropMinimize();
   window_->setLayoutDirection(Qt::LeftToRight);
   appPopup_ = new QComboBox(window_);

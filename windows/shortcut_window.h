@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-class AssignRoot;
+class WindowRoot;
 class ChordWell;
 class QComboBox;
 class QLabel;
@@ -46,7 +46,7 @@ public:
   const QString& selectedDeck() const { return selectedDeck_; }
   const std::optional<KeyChord>& pending() const { return pending_; }
   const QString& chosenSymbol() const { return chosenSymbol_; }
-  AssignRoot* window() const { return window_; }
+  WindowRoot* window() const { return window_; }
   ChordWell* chordWell() const { return chordWell_; }
   QComboBox* appPopup() const { return appPopup_; }
   QLineEdit* nameField() const { return nameField_; }
@@ -71,7 +71,7 @@ private:
 
   std::shared_ptr<ProgramMap> map_;
   std::function<void()> onChange_;
-  AssignRoot* window_ = nullptr;
+  WindowRoot* window_ = nullptr;
   std::vector<InstalledProgram> apps_;
   std::vector<ProgramMap::Deck> decks_;
   QString selectedDeck_;

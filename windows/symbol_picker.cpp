@@ -2,7 +2,7 @@
 
 #include "language/tongue.h"
 #include "programs/symbol_catalog.h"
-#include "windows/assign_root.h"
+#include "windows/window_root.h"
 #include "windows/bring_forward.h"
 #include "windows/symbol_cell.h"
 #include "windows/window_layout.h"
@@ -37,7 +37,7 @@ SymbolPicker::SymbolPicker(QObject* parent) : QObject(parent) {}
 SymbolPicker::~SymbolPicker() { delete window_; }
 
 void SymbolPicker::build() {
-  window_ = new AssignRoot;
+  window_ = new WindowRoot;
   window_->dropMinimize();
   window_->setLayoutDirection(Qt::LeftToRight);
   search_ = new QLineEdit(window_);

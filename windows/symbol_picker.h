@@ -5,7 +5,7 @@
 
 #include <functional>
 
-class AssignRoot;
+class WindowRoot;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -27,7 +27,7 @@ public:
   void applyFilter();
 
   const QStringList& shown() const { return shown_; }
-  AssignRoot* window() const { return window_; }
+  WindowRoot* window() const { return window_; }
   QLineEdit* search() const { return search_; }
   QLabel* count() const { return count_; }
   QListView* grid() const { return grid_; }
@@ -38,7 +38,7 @@ private:
   void choose(const QString& name);
   void layout();
 
-  AssignRoot* window_ = nullptr;
+  WindowRoot* window_ = nullptr;
   QStringList shown_;
   QLineEdit* search_ = nullptr;
   QLabel* count_ = nullptr;

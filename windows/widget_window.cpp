@@ -1,8 +1,8 @@
 #include "windows/widget_window.h"
 
 #include "language/tongue.h"
-#include "platform/dock.h"
-#include "platform/main_queue.h"
+#include "platform/desktop/dock.h"
+#include "platform/core/main_queue.h"
 #include "widgets/widget_book.h"
 #include "windows/bring_forward.h"
 #include "windows/widget_access.h"

@@ -3,7 +3,7 @@
 // entry as the focused application and a simulated phone against a fake
 // bluetoothd. The portal's dialog is granted through the accessibility bus, as
 // a user of a screen reader clicks it.
-#include "platform/bluez_peripheral.h"
+#include "platform/bluez/bluez_peripheral.h"
 #include "tests/app/portal_dialog.h"
 #include "tests/app/wayland_stack.h"
 #include "tests/fakes/fake_bluez.h"

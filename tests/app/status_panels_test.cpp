@@ -4,9 +4,9 @@
 // click on it opens, Ctrl+Q, Beenden with both settings windows open, and the
 // program staying reachable when one kind of status area gives way to the
 // other.
-#include "platform/at_spi.h"
-#include "platform/keyboard.h"
-#include "platform/mouse.h"
+#include "platform/atspi/at_spi.h"
+#include "platform/x11/keyboard.h"
+#include "platform/x11/mouse.h"
 #include "tests/app/status_menu.h"
 #include "tests/fakes/accessibility_bus_name.h"
 #include "tests/support/accessible_tree.h"

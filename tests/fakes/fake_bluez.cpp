@@ -1,8 +1,8 @@
 #include "tests/fakes/fake_bluez.h"
 
-#include "platform/dbus_inbox.h"
-#include "platform/dbus_signal_sink.h"
-#include "platform/dbus_values.h"
+#include "platform/dbus/inbox.h"
+#include "platform/dbus/signal_sink.h"
+#include "platform/dbus/values.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>

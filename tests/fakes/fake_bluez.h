@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/bluez_types.h"
-#include "platform/serial_queue.h"
+#include "platform/bluez/types.h"
+#include "platform/core/serial_queue.h"
 #include "tests/fakes/phone_chunks.h"
 
 #include <QDBusConnection>

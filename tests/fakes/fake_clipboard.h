@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/clipboard.h"
+#include "platform/x11/clipboard.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "tests/fakes/fake_discord_rpc.h"
 
-#include "platform/serial_queue.h"
+#include "platform/core/serial_queue.h"
 
 #include <QHostAddress>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "tests/fakes/fake_http_server.h"
 
-#include "platform/serial_queue.h"
+#include "platform/core/serial_queue.h"
 
 #include <QHostAddress>
 #include <QTcpServer>

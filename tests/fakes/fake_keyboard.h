@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/keyboard.h"
+#include "platform/x11/keyboard.h"
 
 #include <QtGlobal>
 

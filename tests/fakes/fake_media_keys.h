@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media_keys.h"
+#include "platform/x11/media_keys.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/mouse.h"
+#include "platform/x11/mouse.h"
 
 #include <QRect>
 

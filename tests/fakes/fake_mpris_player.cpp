@@ -1,6 +1,6 @@
 #include "tests/fakes/fake_mpris_player.h"
 
-#include "platform/serial_queue.h"
+#include "platform/core/serial_queue.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>

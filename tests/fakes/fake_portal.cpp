@@ -1,5 +1,5 @@
 #include "tests/fakes/fake_portal.h"
-#include "platform/dbus_values.h"
+#include "platform/dbus/values.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>

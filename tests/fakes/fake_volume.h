@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/volume.h"
+#include "platform/pulse/volume.h"
 
 #include <algorithm>
 

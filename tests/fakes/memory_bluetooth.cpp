@@ -1,7 +1,7 @@
 #include "tests/fakes/memory_bluetooth.h"
 
 #include "link/frame.h"
-#include "platform/serial_queue.h"
+#include "platform/core/serial_queue.h"
 
 #include <QJsonDocument>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/peripheral.h"
+#include "platform/bluez/peripheral.h"
 
 #include <QJsonObject>
 

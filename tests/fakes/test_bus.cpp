@@ -1,6 +1,6 @@
 #include "tests/fakes/test_bus.h"
 
-#include "platform/process.h"
+#include "platform/core/process.h"
 
 #include <QDir>
 #include <QFile>

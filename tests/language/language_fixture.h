@@ -1,7 +1,7 @@
 #pragma once
 
 #include "language/tongue.h"
-#include "platform/files.h"
+#include "platform/core/files.h"
 
 #include <QByteArray>
 #include <QStringList>

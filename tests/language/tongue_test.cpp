@@ -1,7 +1,7 @@
 #include "language/tongue.h"
 
 #include "language_fixture.h"
-#include "platform/files.h"
+#include "platform/core/files.h"
 
 #include <QFile>
 

@@ -1,5 +1,5 @@
 #include "link/pair_store.h"
-#include "platform/files.h"
+#include "platform/core/files.h"
 #include "tests/link/data_home.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "link/radio.h"
-#include "platform/bluez_peripheral.h"
+#include "platform/bluez/bluez_peripheral.h"
 #include "tests/fakes/fake_bluez.h"
 #include "tests/link/data_home.h"
 #include "tests/support/spin.h"

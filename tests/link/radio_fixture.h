@@ -2,8 +2,8 @@
 
 #include "link/frame.h"
 #include "link/radio.h"
-#include "platform/files.h"
-#include "platform/main_queue.h"
+#include "platform/core/files.h"
+#include "platform/core/main_queue.h"
 #include "tests/fakes/memory_bluetooth.h"
 #include "tests/link/data_home.h"
 #include "tests/support/spin.h"

@@ -1,8 +1,8 @@
 #include "tests/link/radio_fixture.h"
 
 #include "app/radio_wiring.h"
-#include "platform/players.h"
-#include "status/now_playing_testing.h"
+#include "platform/media/players.h"
+#include "machine/now_playing_testing.h"
 #include "tests/fakes/fake_http_server.h"
 #include "tests/fakes/fake_playerctl.h"
 #include "tests/widgets/setup_fixture.h"
@@ -137,8 +137,8 @@ protected:
     NowPlaying::Testing::setTool(tool_.path());
     NowPlaying::Testing::setServices(server_.origin(), server_.origin(), server_.origin());
     Machine::Places places;
-    places.proc = QStringLiteral(ZANTOVEL_STATUS_FIXTURES "/desktop/proc");
-    places.sys = QStringLiteral(ZANTOVEL_STATUS_FIXTURES "/desktop/sys");
+    places.proc = QStringLiteral(ZANTOVEL_MACHINE_FIXTURES "/desktop/proc");
+    places.sys = QStringLiteral(ZANTOVEL_MACHINE_FIXTURES "/desktop/sys");
     places.home = home_.path();
     places.nvidiaSmi = {};
     places.ping = home_.filePath(QStringLiteral("no-ping"));

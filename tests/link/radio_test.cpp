@@ -1,7 +1,7 @@
 #include "link/ble.h"
 #include "tests/link/radio_fixture.h"
 
-#include "platform/main_queue.h"
+#include "platform/core/main_queue.h"
 
 namespace {
 

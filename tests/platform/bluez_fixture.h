@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/bluez_peripheral.h"
-#include "platform/serial_queue.h"
+#include "platform/bluez/bluez_peripheral.h"
+#include "platform/core/serial_queue.h"
 #include "tests/fakes/fake_bluez.h"
 #include "tests/support/spin.h"
 

@@ -1,6 +1,6 @@
-#include "platform/holder.h"
-#include "platform/main_queue.h"
-#include "platform/serial_queue.h"
+#include "platform/core/holder.h"
+#include "platform/core/main_queue.h"
+#include "platform/core/serial_queue.h"
 #include "tests/support/spin.h"
 #include "tests/support/timer_turns.h"
 

@@ -1,5 +1,5 @@
-#include "platform/cached_file.h"
-#include "platform/files.h"
+#include "platform/core/cached_file.h"
+#include "platform/core/files.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -3,10 +3,10 @@
 // writing falls back to searching the active window when the object it knows
 // no longer answers as focused, and an element of another process is not
 // taken while the X focus is on a window of this one.
-#include "platform/accessibility.h"
-#include "platform/at_spi.h"
-#include "platform/focus_tracker.h"
-#include "platform/x_focus.h"
+#include "platform/atspi/accessibility.h"
+#include "platform/atspi/at_spi.h"
+#include "platform/atspi/focus_tracker.h"
+#include "platform/x11/focus.h"
 #include "tests/fakes/test_bus.h"
 #include "tests/support/private_display.h"
 #include "tests/support/spin.h"

@@ -1,6 +1,6 @@
-#include "platform/heif_boxes.h"
-#include "platform/heif_image.h"
-#include "platform/heif_planes.h"
+#include "platform/images/heif_boxes.h"
+#include "platform/images/heif_image.h"
+#include "platform/images/heif_planes.h"
 
 #include <QBuffer>
 #include <QFile>

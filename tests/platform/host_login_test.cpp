@@ -1,6 +1,6 @@
-#include "platform/files.h"
-#include "platform/host_names.h"
-#include "platform/login_item.h"
+#include "platform/core/files.h"
+#include "platform/host/names.h"
+#include "platform/desktop/login_item.h"
 
 #include <QDir>
 #include <QFile>

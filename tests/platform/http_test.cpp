@@ -1,4 +1,4 @@
-#include "platform/http.h"
+#include "platform/web/http.h"
 
 #include "tests/fakes/fake_http_server.h"
 

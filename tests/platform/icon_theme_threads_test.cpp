@@ -1,4 +1,4 @@
-#include "platform/icon_theme.h"
+#include "platform/images/icon_theme.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/loopback_peer.h"
+#include "platform/web/loopback_peer.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

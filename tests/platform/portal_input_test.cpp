@@ -1,7 +1,7 @@
 // The remote-desktop session of the desktop portal against a fake portal on a
 // bus of the test's own: how a session starts, what the user's answers do,
 // how a grant is kept for the next run and how it ends.
-#include "platform/portal_input.h"
+#include "platform/portal/input.h"
 #include "tests/fakes/fake_portal.h"
 #include "tests/fakes/test_bus.h"
 #include "tests/support/spin.h"

@@ -1,6 +1,6 @@
 // The window the portal's dialog belongs to: ours, by its X window, where one
 // is shown; none where no window is.
-#include "platform/portal_input.h"
+#include "platform/portal/input.h"
 #include "tests/fakes/fake_portal.h"
 #include "tests/fakes/test_bus.h"
 #include "tests/support/private_display.h"

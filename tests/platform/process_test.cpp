@@ -1,4 +1,4 @@
-#include "platform/process.h"
+#include "platform/core/process.h"
 
 #include <QTemporaryDir>
 

@@ -1,4 +1,4 @@
-#include "platform/volume.h"
+#include "platform/pulse/volume.h"
 #include "tests/support/private_sink.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The volume may be read and changed from any queue at once: every call has
 // its own connection to the sound server.
-#include "platform/serial_queue.h"
-#include "platform/volume.h"
+#include "platform/core/serial_queue.h"
+#include "platform/pulse/volume.h"
 #include "tests/support/private_sink.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/volume_watch.h"
+#include "platform/pulse/volume_watch.h"
 #include "tests/support/private_pulse.h"
 #include "tests/support/spin.h"
 

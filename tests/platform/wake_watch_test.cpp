@@ -1,4 +1,4 @@
-#include "platform/wake_watch.h"
+#include "platform/dbus/wake_watch.h"
 #include "tests/support/spin.h"
 
 #include <QCoreApplication>

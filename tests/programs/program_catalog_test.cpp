@@ -1,6 +1,6 @@
 #include "programs/program_catalog.h"
 
-#include "platform/desktop_entry.h"
+#include "platform/desktop/entry.h"
 #include "tests/programs/xdg_fixture.h"
 #include "tests/support/spin.h"
 

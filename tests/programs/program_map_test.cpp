@@ -1,6 +1,6 @@
 #include "programs/program_map.h"
 
-#include "platform/main_queue.h"
+#include "platform/core/main_queue.h"
 #include "tests/programs/xdg_fixture.h"
 #include "tests/support/spin.h"
 #include "typing/desk_macro.h"

@@ -1,6 +1,6 @@
 #include "tests/programs/xdg_fixture.h"
 
-#include "platform/icon_theme.h"
+#include "platform/images/icon_theme.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/at_spi.h"
+#include "platform/atspi/at_spi.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
-#include "platform/main_queue.h"
-#include "platform/module.h"
+#include "platform/core/main_queue.h"
+#include "platform/core/module.h"
 
 #include <QCoreApplication>
 

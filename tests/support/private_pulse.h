@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/process.h"
+#include "platform/core/process.h"
 #include "tests/support/spin.h"
 
 #include <QFile>

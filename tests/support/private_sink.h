@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/process.h"
-#include "platform/volume.h"
+#include "platform/core/process.h"
+#include "platform/pulse/volume.h"
 
 #include <QUuid>
 

@@ -1,7 +1,7 @@
 // Typing, chords, the pointer and the media keys of a Wayland session: what
 // reaches the desktop portal (a fake one on a bus of the test's own), in order.
-#include "platform/portal_devices.h"
-#include "platform/portal_input.h"
+#include "platform/portal/devices.h"
+#include "platform/portal/input.h"
 #include "tests/fakes/fake_accessibility.h"
 #include "tests/fakes/fake_clipboard.h"
 #include "tests/fakes/fake_portal.h"

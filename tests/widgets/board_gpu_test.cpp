@@ -1,6 +1,6 @@
-#include "platform/files.h"
-#include "platform/process.h"
-#include "platform/tool_paths.h"
+#include "platform/core/files.h"
+#include "platform/core/process.h"
+#include "platform/core/tool_paths.h"
 #include "tests/widgets/feed_fixture.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "platform/files.h"
-#include "platform/heif_image.h"
+#include "platform/core/files.h"
+#include "platform/images/heif_image.h"
 #include "tests/widgets/feed_fixture.h"
 
 #include <QBuffer>

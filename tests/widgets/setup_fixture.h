@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/credentials.h"
-#include "platform/files.h"
+#include "platform/secret/credentials.h"
+#include "platform/core/files.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

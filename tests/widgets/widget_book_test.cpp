@@ -1,6 +1,6 @@
 #include "widgets/widget_book.h"
 
-#include "platform/files.h"
+#include "platform/core/files.h"
 #include "tests/language/language_fixture.h"
 #include "tests/widgets/widget_place_print.h"
 #include "widgets/widget_layout.h"

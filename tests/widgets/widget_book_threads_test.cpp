@@ -1,7 +1,7 @@
 #include "widgets/widget_book.h"
 
-#include "platform/files.h"
-#include "platform/serial_queue.h"
+#include "platform/core/files.h"
+#include "platform/core/serial_queue.h"
 #include "tests/language/language_fixture.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "widgets/widget_setup.h"
 
-#include "platform/serial_queue.h"
+#include "platform/core/serial_queue.h"
 #include "tests/widgets/setup_fixture.h"
 
 #include <atomic>

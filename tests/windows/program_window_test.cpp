@@ -1,7 +1,7 @@
 #include "windows/program_window.h"
 
 #include "typing/desk_macro.h"
-#include "windows/assign_root.h"
+#include "windows/window_root.h"
 #include "windows/board_geometry.h"
 #include "windows/macro_bar.h"
 #include "windows/pick_cell.h"
@@ -171,7 +171,7 @@ TEST_F(ProgramWindowTest, ReturnAndCloseHideTheSameWindow) {
   EXPECT_EQ(window->window(), nullptr);  // nothing is built before show()
   window->applyLanguage();
   window->show();
-  AssignRoot* root = window->window();
+  WindowRoot* root = window->window();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(root));
   EXPECT_EQ(root->size(), QSize(980, 700));
   EXPECT_EQ(root->minimumSize(), QSize(860, 560));
@@ -193,7 +193,7 @@ TEST_F(ProgramWindowTest, ReturnAndCloseHideTheSameWindow) {
 // Both right-to-left languages of the table, Arabic and Urdu.
 TEST_F(ProgramWindowTest, RightToLeftForArabicAndUrduAndBack) {
   window->show();
-  AssignRoot* root = window->window();
+  WindowRoot* root = window->window();
   const auto okOnTheRight = [&] { return window->okButton()->geometry().center().x() > root->width() / 2; };
   EXPECT_TRUE(okOnTheRight());
   for (const char* language : {"ar", "ur"}) {
@@ -215,7 +215,7 @@ TEST_F(ProgramWindowTest, RightToLeftForArabicAndUrduAndBack) {
 
 TEST_F(ProgramWindowTest, HoverTintAndPaletteSwitchShowInThePixels) {
   window->show();
-  AssignRoot* root = window->window();
+  WindowRoot* root = window->window();
   root->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(root));
   QListView* table = window->table();
@@ -282,7 +282,7 @@ TEST_F(ProgramWindowTest, NamesStandBesideTheirPicturesInEitherDirection) {
 TEST_F(ProgramWindowTest, TheLiftedCardIsALightTintWithItsShadowOutside) {
   for (const char* name : {"alpha", "beta", "Editor"}) map->setEnabled(app(name), true);
   window->show();
-  AssignRoot* root = window->window();
+  WindowRoot* root = window->window();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(root));
   PreviewBoard* board = window->board();
   const QRectF slot = board->slotRect(0);
@@ -311,7 +311,7 @@ TEST_F(ProgramWindowTest, TheLiftedCardIsALightTintWithItsShadowOutside) {
 TEST_F(ProgramWindowTest, TheTableStaysInsideItsCardsRoundedBorder) {
   addPrograms(30);
   window->show();
-  AssignRoot* root = window->window();
+  WindowRoot* root = window->window();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(root));
   QListView* table = window->table();
   ASSERT_TRUE(table->verticalScrollBar()->isVisible());

@@ -1,6 +1,6 @@
 #include "windows/shortcut_window.h"
 
-#include "windows/assign_root.h"
+#include "windows/window_root.h"
 #include "windows/chord_well.h"
 #include "windows/symbol_view.h"
 
@@ -166,7 +166,7 @@ TEST_F(ShortcutWindowTest, RemovingThePageSelectsTheFirstLeftAndTextsStayAsBuilt
 
 TEST_F(ShortcutWindowTest, TheSymbolNoteEndsInAnEllipsisAtTheSmallestSize) {
   pages->show();
-  AssignRoot* root = pages->window();
+  WindowRoot* root = pages->window();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(root));
   root->resize(root->minimumSize());
   ASSERT_TRUE(spinUntil([&] { return root->size() == root->minimumSize(); }));

@@ -1,7 +1,7 @@
 #include "windows/symbol_picker.h"
 
 #include "programs/symbol_catalog.h"
-#include "windows/assign_root.h"
+#include "windows/window_root.h"
 
 #include "tests/support/private_display.h"
 #include "tests/windows/window_fixture.h"

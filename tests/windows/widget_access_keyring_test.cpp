@@ -1,5 +1,5 @@
-#include "platform/credentials.h"
-#include "platform/files.h"
+#include "platform/secret/credentials.h"
+#include "platform/core/files.h"
 #include "tests/language/language_fixture.h"
 #include "tests/windows/scripted_prompter.h"
 #include "widgets/widget_setup.h"

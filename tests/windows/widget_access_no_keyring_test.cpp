@@ -1,4 +1,4 @@
-#include "platform/credentials.h"
+#include "platform/secret/credentials.h"
 #include "tests/fakes/without_secret_service.h"
 #include "tests/language/language_fixture.h"
 #include "tests/windows/scripted_prompter.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/files.h"
+#include "platform/core/files.h"
 #include "tests/language/language_fixture.h"
 #include "tests/support/spin.h"
 #include "widgets/widget_book.h"

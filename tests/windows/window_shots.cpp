@@ -1,12 +1,12 @@
 // For review only: draws each settings window on the fixture desktop,
 // offscreen, into PNG files in the build folder's "shots" folder.
 #include "language/tongue.h"
-#include "platform/files.h"
+#include "platform/core/files.h"
 #include "programs/program_map.h"
 #include "tests/programs/xdg_fixture.h"
 #include "typing/desk_macro.h"
 #include "widgets/widget_book.h"
-#include "windows/assign_root.h"
+#include "windows/window_root.h"
 #include "windows/preview_board.h"
 #include "windows/program_window.h"
 #include "windows/shortcut_window.h"

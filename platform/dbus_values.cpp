@@ -1,8 +1,0 @@
-#include "platform/dbus_values.h"
-
-#include <QDBusArgument>
-
-QVariantMap DbusValues::map(const QVariant& value) {
-  if (value.canConvert<QDBusArgument>()) return qdbus_cast<QVariantMap>(value.value<QDBusArgument>());
-  return value.toMap();
-}

@@ -1,0 +1,3 @@
+#include "platform/desktop/dock.h"
+
+void Dock::setPolicy(Policy) {}

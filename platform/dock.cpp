@@ -1,3 +1,0 @@
-#include "platform/dock.h"
-
-void Dock::setPolicy(Policy) {}

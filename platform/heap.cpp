@@ -1,5 +1,0 @@
-#include "platform/heap.h"
-
-#include <malloc.h>
-
-std::size_t Heap::inUse() { return mallinfo2().uordblks; }

@@ -1,0 +1,161 @@
+#include "platform/portal/devices.h"
+
+#include "platform/x11/key_positions.h"
+#include "platform/portal/input.h"
+#include "platform/portal/xkb_keymap.h"
+
+#include <X11/keysym.h>
+
+#include <cstdlib>
+
+namespace {
+
+const QString keycodeEvent = QStringLiteral("NotifyKeyboardKeycode");
+const QString keysymEvent = QStringLiteral("NotifyKeyboardKeysym");
+
+constexpr uint released = 0;
+constexpr uint pressed = 1;
+
+// X key codes are the kernel's input codes + 8.
+constexpr unsigned xOffset = 8;
+
+constexpr int leftButton = 272;   // BTN_LEFT
+constexpr int rightButton = 273;  // BTN_RIGHT
+
+// Our own count of the pointer's place starts again at 0 beyond this, long
+// before a distance could overflow.
+constexpr int placeLimit = 100000;
+
+PortalInput::Event key(const QString& method, int code, uint state) { return {method, {code, state}}; }
+
+// Presses the key with the modifiers around it and releases them in reverse.
+std::vector<PortalInput::Event> chord(unsigned flags, PortalInput::Event down, PortalInput::Event up) {
+  const std::span<const KeyPositions::Modifier> modifiers = KeyPositions::modifiers();
+  std::vector<PortalInput::Event> events;
+  for (const KeyPositions::Modifier& m : modifiers)
+    if (flags & m.flag) events.push_back(key(keycodeEvent, int(m.xKeyCode - xOffset), pressed));
+  events.push_back(std::move(down));
+  events.push_back(std::move(up));
+  for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m)
+    if (flags & m->flag) events.push_back(key(keycodeEvent, int(m->xKeyCode - xOffset), released));
+  return events;
+}
+
+// The key symbol that types one character: line breaks and tabs as the
+// keys, the rest as XKB names them (Latin-1 by its own value, the rest of
+// Unicode in the symbols' Unicode range where xkbcommon is missing). Other
+// control characters have no symbol.
+std::optional<quint32> symbolFor(char32_t c) {
+  if (c == U'\n') return XK_Return;
+  if (c == U'\t') return XK_Tab;
+  if (c < 0x20 || (c >= 0x7f && c < 0xa0) || c > 0x10ffff) return std::nullopt;
+  if (const std::optional<quint32> named = XkbKeymap::symbolOf(c)) return named;
+  if (c <= 0xff) return quint32(c);
+  return quint32(0x01000000 + c);
+}
+
+}  // namespace
+
+bool PortalKeyboard::tap(quint16 ansiCode, unsigned flags) {
+  const std::optional<unsigned> code = KeyPositions::xKeyCode(ansiCode);
+  if (!code || !input_.trusted()) return false;
+  const int input = static_cast<int>(*code - xOffset);
+  return input_.send(chord(flags, key(keycodeEvent, input, pressed), key(keycodeEvent, input, released)));
+}
+
+// By the symbol v, as on X11, so that it pastes on every layout that has it.
+bool PortalKeyboard::tapPaste() {
+  if (!input_.trusted()) return false;
+  return input_.send(chord(command, key(keysymEvent, XK_v, pressed), key(keysymEvent, XK_v, released)));
+}
+
+bool PortalKeyboard::typeCharacters(const QString& text) {
+  if (!input_.trusted()) return false;
+  const std::shared_ptr<const XkbKeymap> layout = keymap();
+  // A Windows line end is one line break.
+  const QList<uint> characters = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toUcs4();
+  std::vector<PortalInput::Event> events;
+  bool every = true;
+  for (const uint character : characters) {
+    const std::optional<quint32> symbol = symbolFor(character == u'\r' ? U'\n' : char32_t(character));
+    if (!symbol || (layout && !layout->types(*symbol))) {
+      every = false;
+      continue;
+    }
+    events.push_back(key(keysymEvent, int(*symbol), pressed));
+    events.push_back(key(keysymEvent, int(*symbol), released));
+  }
+  return input_.send(events) && every;
+}
+
+std::shared_ptr<const XkbKeymap> PortalKeyboard::keymap() {
+  const KeyboardLayout now = layout_();
+  if (compiledFor_ != now) {
+    keymap_ = XkbKeymap::compile(now);
+    compiledFor_ = now;
+  }
+  return keymap_;
+}
+
+PortalKeyboard::PortalKeyboard(PortalInput& input, std::function<KeyboardLayout()> layout)
+    : input_(input), layout_(std::move(layout)) {}
+
+PortalKeyboard::~PortalKeyboard() = default;
+
+void PortalMouse::warp(QPoint to) {
+  if (!input_.pointer()) return;
+  const QPoint by = to - at_;
+  if (!input_.send({{QStringLiteral("NotifyPointerMotion"), {double(by.x()), double(by.y())}}})) return;
+  at_ = std::abs(to.x()) > placeLimit || std::abs(to.y()) > placeLimit ? QPoint() : to;
+}
+
+void PortalMouse::button(Button which, bool down) {
+  if (!input_.pointer()) return;
+  input_.send({{QStringLiteral("NotifyPointerButton"),
+                {which == Button::left ? leftButton : rightButton, down ? pressed : released}}});
+}
+
+bool PortalMediaKeys::press(int number) {
+  const std::optional<unsigned long> symbol = MediaKeys::symbol(number);
+  if (!symbol || !input_.trusted()) return false;
+  const int code = static_cast<int>(*symbol);
+  return input_.send({key(keysymEvent, code, pressed), key(keysymEvent, code, released)});
+}
+
+bool PortalAccessibility::trusted() { return input_.trusted(); }
+
+bool PortalAccessibility::replaceSelection(const QString& text) {
+  return Accessibility::replaceFocusedText(text, false);
+}
+
+bool PortalAccessibility::ask() {
+  input_.start();
+  return true;
+}
+
+bool PortalAccessibility::offer() {
+  input_.offer();
+  return true;
+}
+
+void PortalAccessibility::resume() { input_.resume(); }
+
+Accessibility& PortalDevices::access() {
+  static PortalAccessibility access(PortalInput::shared());
+  return access;
+}
+
+Keyboard& PortalDevices::keyboard() {
+  static PortalKeyboard keyboard(PortalInput::shared());
+  return keyboard;
+}
+
+Mouse& PortalDevices::mouse() {
+  static PortalMouse mouse(PortalInput::shared());
+  return mouse;
+}
+
+MediaKeys& PortalDevices::mediaKeys() {
+  static PortalMediaKeys keys(PortalInput::shared());
+  return keys;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "platform/atspi/accessibility.h"
+#include "platform/x11/keyboard.h"
+#include "platform/portal/keyboard_layout.h"
+#include "platform/x11/media_keys.h"
+#include "platform/x11/mouse.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class PortalInput;
+
+// The input layers of a Wayland session, all through one remote-desktop
+// session of the desktop portal. Main thread only.
+
+class XkbKeymap;
+
+// Keys by their evdev codes (the X key codes of our positions − 8); the
+// paste shortcut, the media keys and typed characters by key symbol. The
+// desktop types a symbol only where its keyboard layout has it and drops the
+// rest while the portal still answers yes: characters the active layout
+// lacks are left out and make typeCharacters false.
+class PortalKeyboard final : public Keyboard {
+public:
+  explicit PortalKeyboard(PortalInput& input, std::function<KeyboardLayout()> layout = KeyboardLayout::active);
+  ~PortalKeyboard() override;
+  bool tap(quint16 ansiCode, unsigned flags) override;
+  bool tapPaste() override;
+  bool typeCharacters(const QString& text) override;
+
+private:
+  // The keymap of the layout in use, compiled again when the layout
+  // changes; none where it cannot be compiled (then the portal's answers
+  // are all there is to go by).
+  std::shared_ptr<const XkbKeymap> keymap();
+
+  PortalInput& input_;
+  std::function<KeyboardLayout()> layout_;
+  std::optional<KeyboardLayout> compiledFor_;
+  std::shared_ptr<const XkbKeymap> keymap_;
+};
+
+// The portal moves the pointer by distances only, so the place is our own
+// count of where the moves have taken it; the desktop keeps the real pointer
+// on its screens.
+class PortalMouse final : public Mouse {
+public:
+  explicit PortalMouse(PortalInput& input) : input_(input) {}
+  std::optional<QPoint> position() override { return at_; }
+  void warp(QPoint to) override;
+  void button(Button which, bool down) override;
+
+private:
+  PortalInput& input_;
+  QPoint at_;
+};
+
+class PortalMediaKeys final : public MediaKeys {
+public:
+  explicit PortalMediaKeys(PortalInput& input) : input_(input) {}
+  bool press(int key) override;
+
+private:
+  PortalInput& input_;
+};
+
+// Trusted while a session is started; the focused text is found on the
+// AT-SPI bus alone (there is no X focus to go by); the desktop's own dialog
+// is the permission prompt.
+class PortalAccessibility final : public Accessibility {
+public:
+  explicit PortalAccessibility(PortalInput& input) : input_(input) {}
+  bool trusted() override;
+  bool replaceSelection(const QString& text) override;
+  bool terminalFocused() override { return Accessibility::focusedTerminal(false); }
+  bool ask() override;
+  bool offer() override;
+  void resume() override;
+
+private:
+  PortalInput& input_;
+};
+
+// The layers over PortalInput::shared().
+namespace PortalDevices {
+
+Accessibility& access();
+Keyboard& keyboard();
+Mouse& mouse();
+MediaKeys& mediaKeys();
+
+}  // namespace PortalDevices

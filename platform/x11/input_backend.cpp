@@ -1,0 +1,13 @@
+#include "platform/x11/input_backend.h"
+
+#include <QString>
+
+bool InputBackend::waylandSession() {
+  return qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") ||
+         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+bool InputBackend::portal() {
+  static const bool chosen = waylandSession();
+  return chosen;
+}
