@@ -59,6 +59,10 @@ QJsonObject ProgramMap::payload(const QString& phone, const QString& iconPath,
   {
     const std::lock_guard guard(lock_);
     list = listLocked(phone);
+    // An array of its own, read outside the lock while the windows edit
+    // theirs: Qt's shared arrays hand over through atomics ThreadSanitizer
+    // cannot see.
+    list.detach();
     decks = decks_;
     columns = gridColumns_;
     rows = gridRows_;
@@ -95,6 +99,10 @@ std::optional<QJsonObject> ProgramMap::nextIconMessage(const QString& phone) {
     const std::lock_guard guard(lock_);
     p = resolveLocked(phone);
     list = listLocked(p);
+    // An array of its own, read outside the lock while the windows edit
+    // theirs: Qt's shared arrays hand over through atomics ThreadSanitizer
+    // cannot see.
+    list.detach();
     decks = decks_;
     sent = sentIcons_.value(p);
   }

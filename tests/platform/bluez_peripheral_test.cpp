@@ -145,6 +145,9 @@ TEST_P(BluezTest, TheBudgetIsBackOnceItsWindowHasPassed) {
   const Joined a = subscribedPhone();
   std::deque<QByteArray> pending;
   for (std::uint8_t i = 1; i <= 6; ++i) pending.push_back(chunk("one", i));
+  // The older daemon starts notifying a moment after the subscription: wait
+  // for that with a chunk addressed to nobody, which takes no budget.
+  ASSERT_TRUE(spinUntil([&] { return update(chunk("one", 0), std::vector<QUuid>{QUuid::createUuid()}); }));
   const auto offer = [&] { return offerUntilRefused(pending); };
   EXPECT_EQ(offer().first, 2);
   *clock = 1000.03125;
