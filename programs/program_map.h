@@ -110,6 +110,8 @@ private:
   QString resolveLocked(const QString& phone) const;
   const QStringList& listLocked(const QString& phone) const;
   QStringList& listLocked(const QString& phone);
+  // A copy of listLocked's that shares no array with it.
+  QStringList ownListLocked(const QString& phone) const;
   QString path(const QString& id) const;
   QString testedSymbol(const QString& symbol) const;
   std::vector<Entry> entries(const QStringList& list, const std::vector<Deck>& decks) const;

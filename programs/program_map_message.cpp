@@ -51,6 +51,15 @@ std::vector<ProgramMap::Entry> ProgramMap::entries(const QStringList& list, cons
   return out;
 }
 
+QStringList ProgramMap::ownListLocked(const QString& phone) const {
+  // An array of its own, read outside the lock while the windows edit
+  // theirs: Qt's shared arrays hand over through atomics ThreadSanitizer
+  // cannot see.
+  QStringList list = listLocked(phone);
+  list.detach();
+  return list;
+}
+
 QJsonObject ProgramMap::payload(const QString& phone, const QString& iconPath,
                                 const std::optional<QString>& iconData) {
   QStringList list;
@@ -58,11 +67,7 @@ QJsonObject ProgramMap::payload(const QString& phone, const QString& iconPath,
   int columns = 0, rows = 0;
   {
     const std::lock_guard guard(lock_);
-    list = listLocked(phone);
-    // An array of its own, read outside the lock while the windows edit
-    // theirs: Qt's shared arrays hand over through atomics ThreadSanitizer
-    // cannot see.
-    list.detach();
+    list = ownListLocked(phone);
     decks = decks_;
     columns = gridColumns_;
     rows = gridRows_;
@@ -98,11 +103,7 @@ std::optional<QJsonObject> ProgramMap::nextIconMessage(const QString& phone) {
   {
     const std::lock_guard guard(lock_);
     p = resolveLocked(phone);
-    list = listLocked(p);
-    // An array of its own, read outside the lock while the windows edit
-    // theirs: Qt's shared arrays hand over through atomics ThreadSanitizer
-    // cannot see.
-    list.detach();
+    list = ownListLocked(p);
     decks = decks_;
     sent = sentIcons_.value(p);
   }

@@ -35,7 +35,6 @@ constexpr uint released = 0;
 // A restore token is a short opaque text; anything longer is not one of them.
 constexpr qsizetype tokenLimit = 4096;
 
-
 // The portal documents the session handle as an object path; its own
 // implementation sends it as a string.
 std::optional<QDBusObjectPath> objectPath(const QVariant& value) {
