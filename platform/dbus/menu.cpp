@@ -60,7 +60,6 @@ using dbus_menu::Properties;
 using dbus_menu::Removed;
 
 const QString kInterface = QStringLiteral("com.canonical.dbusmenu");
-const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 
 void registerTypes() {
   static const bool done = [] {
@@ -135,14 +134,6 @@ QString introspection() {
       "</interface>");
 }
 
-QVariantMap menuProperties() {
-  const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
-  return {{QStringLiteral("Version"), 3u},
-          {QStringLiteral("TextDirection"), rtl ? QStringLiteral("rtl") : QStringLiteral("ltr")},
-          {QStringLiteral("Status"), QStringLiteral("normal")},
-          {QStringLiteral("IconThemePath"), QStringList()}};
-}
-
 QList<int> intsOf(const QVariant& value) {
   QList<int> ids;
   if (value.canConvert<QDBusArgument>()) qvariant_cast<QDBusArgument>(value) >> ids;
@@ -153,7 +144,7 @@ QList<int> intsOf(const QVariant& value) {
 }  // namespace
 
 DBusMenu::DBusMenu(QMenu* menu, QObject* parent)
-    : QDBusVirtualObject(parent), menu_(menu), bus_(QDBusConnection::sessionBus()) {
+    : DBusObject(parent), menu_(menu), bus_(QDBusConnection::sessionBus()) {
   registerTypes();
   flush_.setSingleShot(true);
   flush_.setInterval(0);
@@ -316,24 +307,17 @@ void DBusMenu::flush() {
 
 QString DBusMenu::introspect(const QString&) const { return introspection(); }
 
-bool DBusMenu::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
-  if (message.type() != QDBusMessage::MethodCallMessage) return false;
-  const QDBusMessage reply = answer(message);
-  if (reply.type() == QDBusMessage::InvalidMessage) return false;
-  connection.send(reply);
-  return true;
+QVariantMap DBusMenu::properties() const {
+  const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+  return {{QStringLiteral("Version"), 3u},
+          {QStringLiteral("TextDirection"), rtl ? QStringLiteral("rtl") : QStringLiteral("ltr")},
+          {QStringLiteral("Status"), QStringLiteral("normal")},
+          {QStringLiteral("IconThemePath"), QStringList()}};
 }
 
 QDBusMessage DBusMenu::answer(const QDBusMessage& call) {
   const QList<QVariant> args = call.arguments();
   const QString member = call.member();
-  if (call.interface() == kProperties) {
-    const QVariantMap all = menuProperties();
-    if (member == QLatin1String("GetAll")) return call.createReply(QVariant::fromValue(all));
-    if (member == QLatin1String("Get") && args.size() == 2 && all.contains(args[1].toString()))
-      return call.createReply(QVariant::fromValue(QDBusVariant(all.value(args[1].toString()))));
-    return call.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("No such property"));
-  }
   if (!call.interface().isEmpty() && call.interface() != kInterface) return {};
   if (member == QLatin1String("GetLayout") && args.size() == 3) {
     const int parent = args[0].toInt();

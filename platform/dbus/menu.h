@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/dbus/object.h"
+
 #include <QDBusConnection>
-#include <QDBusVirtualObject>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -16,7 +17,7 @@ class QMenu;
 // panel hears of each change once the current turn of the event loop ends.
 // A click reaches the entry on the next turn, after the panel has its
 // answer. Main thread only.
-class DBusMenu final : public QDBusVirtualObject {
+class DBusMenu final : public DBusObject {
   Q_OBJECT
 
 public:
@@ -28,7 +29,6 @@ public:
   void withdraw();
 
   QString introspect(const QString& path) const override;
-  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
   // A menu title in the panels' convention: "_" marks the mnemonic, "__" is
   // a plain "_", where Qt marks with "&" and "&&".
@@ -36,6 +36,8 @@ public:
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  QVariantMap properties() const override;
+  QDBusMessage answer(const QDBusMessage& call) override;
 
 private:
   int idOf(QAction* action);
@@ -49,7 +51,6 @@ private:
   bool aboutToShow(int id);
   void changed(QAction* action);
   void flush();
-  QDBusMessage answer(const QDBusMessage& call);
 
   QPointer<QMenu> menu_;
   QDBusConnection bus_;

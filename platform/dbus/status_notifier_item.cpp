@@ -127,7 +127,7 @@ bool namesItem(const QString& entry, const QString& name) {
 }  // namespace
 
 StatusNotifierItem::StatusNotifierItem(QMenu* menu, Look look, std::function<void(QPoint)> activate, QObject* parent)
-    : QDBusVirtualObject(parent),
+    : DBusObject(parent),
       bus_(QDBusConnection::sessionBus()),
       menu_(new DBusMenu(menu, this)),
       look_(std::move(look)),
@@ -241,24 +241,9 @@ QVariantMap StatusNotifierItem::properties() const {
 
 QString StatusNotifierItem::introspect(const QString&) const { return introspection(); }
 
-bool StatusNotifierItem::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
-  if (message.type() != QDBusMessage::MethodCallMessage) return false;
-  const QDBusMessage reply = answer(message);
-  if (reply.type() == QDBusMessage::InvalidMessage) return false;
-  connection.send(reply);
-  return true;
-}
-
 QDBusMessage StatusNotifierItem::answer(const QDBusMessage& call) {
   const QList<QVariant> args = call.arguments();
   const QString member = call.member();
-  if (call.interface() == kProperties) {
-    const QVariantMap all = properties();
-    if (member == QLatin1String("GetAll")) return call.createReply(QVariant::fromValue(all));
-    if (member == QLatin1String("Get") && args.size() == 2 && all.contains(args[1].toString()))
-      return call.createReply(QVariant::fromValue(QDBusVariant(all.value(args[1].toString()))));
-    return call.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("No such property"));
-  }
   if (!call.interface().isEmpty() && call.interface() != kItem) return {};
   if ((member == QLatin1String("Activate") || member == QLatin1String("ContextMenu")) && args.size() == 2) {
     // The host has its answer before the menu opens and takes the pointer.

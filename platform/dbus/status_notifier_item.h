@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/dbus/object.h"
+
 #include <QDBusConnection>
-#include <QDBusVirtualObject>
 #include <QImage>
 #include <QList>
 #include <QPoint>
@@ -19,7 +20,7 @@ class QMenu;
 // (themed name, the folder holding it, and every drawn size) and says that it
 // is a menu; a host that asks it to act instead gets `activate` at the place
 // of the click. Main thread only.
-class StatusNotifierItem final : public QDBusVirtualObject {
+class StatusNotifierItem final : public DBusObject {
   Q_OBJECT
 
 public:
@@ -44,7 +45,10 @@ public:
   std::function<void(bool)> onListed;
 
   QString introspect(const QString& path) const override;
-  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+
+protected:
+  QVariantMap properties() const override;
+  QDBusMessage answer(const QDBusMessage& call) override;
 
 private slots:
   void itemsChanged();
@@ -54,8 +58,6 @@ private:
   void registerWithWatcher();
   void askListing();
   void setListed(bool listed);
-  QVariantMap properties() const;
-  QDBusMessage answer(const QDBusMessage& call);
 
   QDBusConnection bus_;
   DBusMenu* menu_;
