@@ -33,27 +33,40 @@ QByteArray property(Display* display, ::Window window, Atom name, Atom type) {
   return bytes;
 }
 
+// The windows right under the root, bottom first.
+std::vector<::Window> topLevel(Display* display) {
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  std::vector<::Window> windows;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return windows;
+  windows.assign(children, children + count);
+  if (children) XFree(children);
+  return windows;
+}
+
+// The process a window says it belongs to, 0 where it does not say.
+long pidOf(Display* display, ::Window window) {
+  const QByteArray owner =
+      property(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL);
+  return owner.size() >= int(sizeof(long)) ? *reinterpret_cast<const long*>(owner.constData()) : 0;
+}
+
 }  // namespace
 
 std::vector<XWindows::Window> XWindows::ofProcess(long pid) {
   std::vector<Window> found;
   Connection x;
-  if (!x.display) return found;
-  ::Window root = 0, parent = 0, *children = nullptr;
-  unsigned int count = 0;
-  if (!XQueryTree(x.display, DefaultRootWindow(x.display), &root, &parent, &children, &count)) return found;
-  const Atom pidAtom = XInternAtom(x.display, "_NET_WM_PID", False);
+  // A process that did not start owns no window, not every one without a pid.
+  if (!x.display || pid == 0) return found;
   const Atom nameAtom = XInternAtom(x.display, "_NET_WM_NAME", False);
   const Atom utf8 = XInternAtom(x.display, "UTF8_STRING", False);
-  for (unsigned int i = 0; i < count; ++i) {
-    const QByteArray owner = property(x.display, children[i], pidAtom, XA_CARDINAL);
-    if (owner.size() < int(sizeof(long)) || *reinterpret_cast<const long*>(owner.constData()) != pid) continue;
+  for (::Window window : topLevel(x.display)) {
+    if (pidOf(x.display, window) != pid) continue;
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(x.display, children[i], &attributes)) continue;
-    found.push_back({children[i], QString::fromUtf8(property(x.display, children[i], nameAtom, utf8)),
+    if (!XGetWindowAttributes(x.display, window, &attributes)) continue;
+    found.push_back({window, QString::fromUtf8(property(x.display, window, nameAtom, utf8)),
                      QSize(attributes.width, attributes.height), attributes.map_state == IsViewable});
   }
-  if (children) XFree(children);
   return found;
 }
 
@@ -76,21 +89,17 @@ std::vector<XWindows::Menu> XWindows::openMenus() {
   std::vector<Menu> found;
   Connection x;
   if (!x.display) return found;
-  ::Window root = 0, parent = 0, *children = nullptr;
-  unsigned int count = 0;
-  if (!XQueryTree(x.display, DefaultRootWindow(x.display), &root, &parent, &children, &count)) return found;
   const Atom typeAtom = XInternAtom(x.display, "_NET_WM_WINDOW_TYPE", False);
-  const Atom pidAtom = XInternAtom(x.display, "_NET_WM_PID", False);
   const Atom menus[] = {XInternAtom(x.display, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False),
                         XInternAtom(x.display, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", False),
                         XInternAtom(x.display, "_NET_WM_WINDOW_TYPE_MENU", False)};
   const Atom normal = XInternAtom(x.display, "_NET_WM_WINDOW_TYPE_NORMAL", False);
-  for (unsigned int i = 0; i < count; ++i) {
+  for (::Window window : topLevel(x.display)) {
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(x.display, children[i], &attributes) || attributes.map_state != IsViewable ||
+    if (!XGetWindowAttributes(x.display, window, &attributes) || attributes.map_state != IsViewable ||
         !attributes.override_redirect)
       continue;
-    const QByteArray types = property(x.display, children[i], typeAtom, XA_ATOM);
+    const QByteArray types = property(x.display, window, typeAtom, XA_ATOM);
     const auto* list = reinterpret_cast<const long*>(types.constData());
     bool menu = false;
     for (qsizetype t = 0; t < types.size() / qsizetype(sizeof(long)); ++t)
@@ -99,11 +108,9 @@ std::vector<XWindows::Menu> XWindows::openMenus() {
     // window manager and is larger than a tooltip's line is taken as one.
     const bool popup = types.isEmpty() || Atom(list[0]) == normal;
     if (!menu && !(popup && attributes.width >= 60 && attributes.height >= 60)) continue;
-    const QByteArray owner = property(x.display, children[i], pidAtom, XA_CARDINAL);
-    const long pid = owner.size() >= int(sizeof(long)) ? *reinterpret_cast<const long*>(owner.constData()) : 0;
-    found.push_back({children[i], pid, QRect(attributes.x, attributes.y, attributes.width, attributes.height)});
+    found.push_back({window, pidOf(x.display, window),
+                     QRect(attributes.x, attributes.y, attributes.width, attributes.height)});
   }
-  if (children) XFree(children);
   return found;
 }
 
