@@ -203,6 +203,9 @@ TEST_F(DiscordLinkTest, AListenerOfAnotherUserHearsNothing) {
   ASSERT_TRUE(QFile::setPermissions(dir.path(), everyone) && QFile::setPermissions(program, everyone));
   FakeHttpServer web(tokens(Exchange::Token));
 
+  // setpriv becomes the program instead of starting it as a child, so
+  // ending the process we started ends the listener itself.
+  const QStringList asNobody = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
   struct Case {
     const char* name;
     QStringList runAs;  // before the program
@@ -211,9 +214,8 @@ TEST_F(DiscordLinkTest, AListenerOfAnotherUserHearsNothing) {
     QStringList heard;
   };
   const Case cases[] = {
-      {"another user, a token stored", {"runuser", "-u", "nobody", "--"}, "old", shown("Discord", "Discord läuft nicht"),
-       {}},
-      {"another user, no token", {"runuser", "-u", "nobody", "--"}, "", shown("Discord", "Discord läuft nicht"), {}},
+      {"another user, a token stored", asNobody, "old", shown("Discord", "Discord läuft nicht"), {}},
+      {"another user, no token", asNobody, "", shown("Discord", "Discord läuft nicht"), {}},
       {"our own user", {}, "old", shown("mallory", "Den"), {"AUTHENTICATE", "GET_SELECTED_VOICE_CHANNEL"}},
   };
   for (const Case& c : cases) {
