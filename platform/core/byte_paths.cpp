@@ -7,15 +7,19 @@
 
 #include <cstring>
 
-std::vector<QByteArray> BytePaths::names(const QByteArray& folder) {
-  std::vector<QByteArray> out;
+void BytePaths::each(const QByteArray& folder, const std::function<void(const char* name)>& take) {
   DIR* dir = ::opendir(folder.constData());
-  if (!dir) return out;
+  if (!dir) return;
   while (const dirent* entry = ::readdir(dir)) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    out.emplace_back(entry->d_name);
+    take(entry->d_name);
   }
   ::closedir(dir);
+}
+
+std::vector<QByteArray> BytePaths::names(const QByteArray& folder) {
+  std::vector<QByteArray> out;
+  each(folder, [&](const char* name) { out.emplace_back(name); });
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -11,8 +12,11 @@
 // cannot turn into text.
 namespace BytePaths {
 
-// The names of the folder's direct entries, without "." and "..", in the
-// order the kernel gives them. Empty when the folder cannot be read.
+// Hands `take` the name of each of the folder's direct entries, without "."
+// and "..", in the order the kernel gives them; nothing when the folder
+// cannot be read. The name lives only for the call.
+void each(const QByteArray& folder, const std::function<void(const char* name)>& take);
+// The same names, kept.
 std::vector<QByteArray> names(const QByteArray& folder);
 
 // The file at `path`, opened for reading, when it is a regular file (or a

@@ -1,13 +1,13 @@
 #include "platform/core/kernel_files.h"
 
+#include "platform/core/byte_paths.h"
+
 #include <QFile>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -29,29 +29,16 @@ std::optional<QByteArray> KernelFiles::read(const QString& path, int limit) {
   return bytes;
 }
 
-namespace {
-
-template <typename Take>
-void list(const QString& folder, Take take) {
-  DIR* dir = opendir(QFile::encodeName(folder).constData());
-  if (!dir) return;
-  while (const dirent* entry = readdir(dir))
-    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) take(entry->d_name);
-  closedir(dir);
-}
-
-}  // namespace
-
 QStringList KernelFiles::names(const QString& folder) {
   QStringList names;
-  list(folder, [&](const char* name) { names.push_back(QFile::decodeName(name)); });
+  BytePaths::each(QFile::encodeName(folder), [&](const char* name) { names.push_back(QFile::decodeName(name)); });
   names.sort();
   return names;
 }
 
 std::vector<std::int64_t> KernelFiles::numbers(const QString& folder) {
   std::vector<std::int64_t> numbers;
-  list(folder, [&](const char* name) {
+  BytePaths::each(QFile::encodeName(folder), [&](const char* name) {
     char* end = nullptr;
     errno = 0;
     const long long n = std::strtoll(name, &end, 10);
