@@ -9,10 +9,11 @@
 
 namespace {
 
-// The periodic pushes: the next one replaces a lost one, so they may be
-// dropped when the queue is full.
+// Longer than any real board, track or picture.
 constexpr qsizetype kLongestPush = 256 * 1024;
 
+// The periodic pushes: the next one replaces a lost one, so they may be
+// dropped when the queue is full.
 bool replaceable(const QJsonObject& message) {
   static const QStringList kinds = {QStringLiteral("stats"), QStringLiteral("board"), QStringLiteral("media"),
                                     QStringLiteral("bars")};
