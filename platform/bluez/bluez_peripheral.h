@@ -178,7 +178,7 @@ private:
   // windowStart_ (seconds of now()).
   std::map<QString, int> used_;
   std::optional<double> windowStart_;
-  std::optional<double> refillFor_;  // the window whose end the timer tells
-  bool refillQueued_ = false;
+  // The window whose end the timer tells, while one is queued.
+  std::optional<double> refillFor_;
   bool wanting_ = false;
 };

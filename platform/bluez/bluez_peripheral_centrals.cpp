@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include <cerrno>
 #include <sys/socket.h>
@@ -182,18 +183,18 @@ bool BluezPeripheral::takeBudget(const std::vector<QString>& devices) {
 
 void BluezPeripheral::refuse() {
   wanting_ = true;
-  if (refillQueued_) return;
-  refillQueued_ = true;
+  // A refusal always follows a takeBudget, which opened the window.
+  if (refillFor_) return;
   refillFor_ = windowStart_;
-  const double left = windowStart_ ? *windowStart_ + settings_.refillSeconds - now() : 0;
+  const double left = *windowStart_ + settings_.refillSeconds - now();
   later([this] { refill(); }, std::max(0.0, left));
 }
 
 void BluezPeripheral::refill() {
-  refillQueued_ = false;
+  const std::optional<double> refused = std::exchange(refillFor_, std::nullopt);
   // A window opened meanwhile, its start past the refused one's end, keeps
   // what it has used.
-  if (windowStart_ == refillFor_) {
+  if (windowStart_ == refused) {
     used_.clear();
     windowStart_.reset();
   }
