@@ -138,7 +138,6 @@ void AppMain::setUpItem() {
   item_ = new StatusItem(menu(), [self](bool reachable) {
     if (self) self->placeStatus(reachable);
   }, this);
-  placeStatus(item_->reachable());
 }
 
 void AppMain::placeStatus(bool reachable) {

@@ -16,6 +16,10 @@ const QString kTitle = QStringLiteral("Zantovel");
 // seldom, to notice a tray that went.
 constexpr int kWaitingMs = 250;
 constexpr int kEmbeddedMs = 2000;
+// How long a status area has at start to take the icon in before the window
+// stands in for it: the watcher's listing or the tray's embedding comes a
+// few round trips after the icon is offered.
+constexpr int kFirstLookMs = 1500;
 
 StatusNotifierItem::Look look() {
   StatusNotifierItem::Look look{kTitle, QString(), QString(), StatusPicture::drawn()};
@@ -42,7 +46,10 @@ StatusItem::StatusItem(QMenu* menu, std::function<void(bool)> onReachable, QObje
   notifier_ = new StatusNotifierItem(menu_, look(), [this](QPoint at) { popUp(at); }, this);
   notifier_->onListed = [this](bool) { report(); };
   connect(&trayCheck_, &QTimer::timeout, this, &StatusItem::checkTray);
+  firstLook_.setSingleShot(true);
+  connect(&firstLook_, &QTimer::timeout, this, &StatusItem::report);
   area_ = new StatusArea([this] { place(); }, this);
+  if (area_->present()) firstLook_.start(kFirstLookMs);
   place();
 }
 
@@ -93,7 +100,12 @@ void StatusItem::popUp(QPoint at) {
 
 void StatusItem::report() {
   const bool reachable = area_->host() ? notifier_->listed() : area_->tray() && embedded_;
-  if (reachable == reachable_) return;
+  // At start only the icon's arrival is told at once, or the window would
+  // come up for a moment at every start.
+  if (!reachable && firstLook_.isActive()) return;
+  if (reported_ && reachable == reachable_) return;
+  firstLook_.stop();
+  reported_ = true;
   reachable_ = reachable;
   if (onReachable_) onReachable_(reachable);
 }

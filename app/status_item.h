@@ -21,7 +21,9 @@ class StatusItem final : public QObject {
   Q_OBJECT
 
 public:
-  // `onReachable` runs whenever reachable() changes.
+  // `onReachable` runs once the desktop has had its moment at start to take
+  // the icon in (at once when it has no status area, possibly within the
+  // constructor), then whenever reachable() changes.
   StatusItem(QMenu* menu, std::function<void(bool)> onReachable, QObject* parent = nullptr);
 
   bool reachable() const { return reachable_; }
@@ -39,6 +41,8 @@ private:
   StatusNotifierItem* notifier_ = nullptr;
   QSystemTrayIcon* tray_ = nullptr;
   QTimer trayCheck_;
+  QTimer firstLook_;
   bool embedded_ = false;
+  bool reported_ = false;
   bool reachable_ = false;
 };

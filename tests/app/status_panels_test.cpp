@@ -177,6 +177,21 @@ protected:
     ASSERT_TRUE(process->waitForStarted(10000)) << nameOf(panel);
   }
 
+  // Whether `panel` is ready to take an icon in: a host registered with the
+  // watcher, or the tray's selection owned.
+  bool ready(Panel panel) const {
+    if (panel == Panel::trayer) return spinUntil([] { return XWindows::selectionOwned("_NET_SYSTEM_TRAY_S0"); }, 60);
+    return spinUntil([&] {
+      QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                                         QStringLiteral("/StatusNotifierWatcher"),
+                                                         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+      call << QStringLiteral("org.kde.StatusNotifierWatcher") << QStringLiteral("IsStatusNotifierHostRegistered");
+      const QDBusMessage reply = connection_->call(call);
+      return reply.type() == QDBusMessage::ReplyMessage &&
+             qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant().toBool();
+    }, 60);
+  }
+
   void stop(Panel panel) {
     const auto found = panels_.find(panel);
     if (found == panels_.end() || !found->second || found->second->state() == QProcess::NotRunning) return;
@@ -220,6 +235,15 @@ protected:
     return spinUntil([&] { return icon() && !windowShowing(); }, 60);
   }
 
+  // Whether the window was ever made, shown or not: Qt keeps the X window
+  // of one it hid, so a window that came up for a moment is still found.
+  // The menu, a popup, goes by the program's name too.
+  bool windowMade() const {
+    for (const XWindows::Window& w : XWindows::ofProcess(long(app_.processId())))
+      if (w.title == QLatin1String("Zantovel") && !w.popup) return true;
+    return false;
+  }
+
   bool reachableByWindow() const {
     return spinUntil([&] { return windowShowing(); }, 60);
   }
@@ -254,8 +278,11 @@ protected:
   // Ctrl+Q in it quits.
   void leftClickMenuThenCtrlQ(Panel panel) {
     start(panel);
+    ASSERT_TRUE(ready(panel));
     launch();
     ASSERT_TRUE(reachableByIcon());
+    // Where the icon can show from the start, the window does not come up on the way.
+    EXPECT_FALSE(windowMade());
     click(*icon());
     ASSERT_TRUE(openMenu(true));
     pressCtrlQ();
@@ -319,8 +346,10 @@ protected:
 // ends the program.
 TEST_F(StatusPanels, InXfcesPanelALeftClickOpensTheMenuAndBeendenQuits) {
   start(Panel::xfce);
+  ASSERT_TRUE(ready(Panel::xfce));
   launch();
   ASSERT_TRUE(reachableByIcon());
+  EXPECT_FALSE(windowMade());
   click(*icon());
   const std::optional<XWindows::Menu> menu = openMenu(false);
   ASSERT_TRUE(menu);

@@ -65,7 +65,8 @@ std::vector<XWindows::Window> XWindows::ofProcess(long pid) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(x.display, window, &attributes)) continue;
     found.push_back({window, QString::fromUtf8(property(x.display, window, nameAtom, utf8)),
-                     QSize(attributes.width, attributes.height), attributes.map_state == IsViewable});
+                     QSize(attributes.width, attributes.height), attributes.map_state == IsViewable,
+                     attributes.override_redirect != 0});
   }
   return found;
 }
@@ -125,6 +126,11 @@ QImage XWindows::grab(const QRect& area) {
     for (int x2 = 0; x2 < area.width(); ++x2) image.setPixel(x2, y, QRgb(XGetPixel(shot, x2, y) | 0xff000000u));
   XDestroyImage(shot);
   return image;
+}
+
+bool XWindows::selectionOwned(const char* name) {
+  Connection x;
+  return x.display && XGetSelectionOwner(x.display, XInternAtom(x.display, name, False)) != None;
 }
 
 bool XWindows::focus(unsigned long id) {

@@ -17,6 +17,8 @@ struct Window {
   QString title;
   QSize size;
   bool viewable = false;
+  // Popups (menus, tooltips) bypass the window manager.
+  bool popup = false;
 };
 
 // The top-level windows whose _NET_WM_PID is `pid`.
@@ -37,5 +39,9 @@ struct Menu {
 std::vector<Menu> openMenus();
 // What the screen shows in `area`, as a panel's user sees it.
 QImage grab(const QRect& area);
+
+// Whether a client owns the selection `name` (an XEmbed tray owns
+// "_NET_SYSTEM_TRAY_S0").
+bool selectionOwned(const char* name);
 
 }  // namespace XWindows
