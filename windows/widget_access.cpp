@@ -4,7 +4,7 @@
 #include "widgets/widget_setup.h"
 
 #include <algorithm>
-#include <functional>
+#include <utility>
 
 namespace {
 
@@ -48,17 +48,18 @@ std::optional<QString> store(const Hands& hands, const QStringList& values, cons
 
 // Shows the form until its values are stored or the user gives up. When the
 // protected store refuses a credential (no keyring on this desktop), the form
-// comes back saying so, rather than the box unticking without a word.
-bool askUntilStored(const Hands& hands, const QString& title, const std::function<std::vector<FormField>()>& fields,
-                    const QString& info, const QString& first, const QString& second) {
+// comes back with what was typed, saying so, rather than the box unticking
+// without a word.
+bool askUntilStored(const Hands& hands, const QString& title, std::vector<FormField> fields, const QString& info,
+                    const QString& first, const QString& second) {
   QString note = info;
   for (;;) {
-    const std::vector<FormField> shown = fields();
-    const auto values = filled(hands.prompter.form(title, shown, note), shown.size());
+    const auto values = filled(hands.prompter.form(title, fields, note), fields.size());
     if (!values) return false;
     const std::optional<QString> refused = store(hands, *values, first, second);
     if (!refused) return true;
     if (!WidgetSetup::isCredential(*refused)) return false;
+    for (std::size_t i = 0; i < fields.size(); ++i) fields[i].value = values->at(qsizetype(i));
     note = L(QStringLiteral("Kein Schlüsselbund erreichbar: Zugangsdaten brauchen einen Secret Service wie GNOME "
                             "Keyring oder KWallet."),
              QStringLiteral("No keyring reachable: sign-in data needs a Secret Service such as GNOME Keyring or "
@@ -68,12 +69,11 @@ bool askUntilStored(const Hands& hands, const QString& title, const std::functio
 }
 
 bool askDiscord(const Hands& hands) {
-  const auto fields = [&hands] {
-    return std::vector<FormField>{
-        {L(QStringLiteral("Client-ID"), QStringLiteral("Client ID")), hands.read("discordId"), false},
-        {L(QStringLiteral("Client-Geheimnis"), QStringLiteral("Client secret")), hands.read("discordSecret"), true}};
-  };
-  return askUntilStored(hands, L(QStringLiteral("Discord Anmeldung"), QStringLiteral("Discord sign-in")), fields,
+  std::vector<FormField> fields{
+      {L(QStringLiteral("Client-ID"), QStringLiteral("Client ID")), hands.read("discordId"), false},
+      {L(QStringLiteral("Client-Geheimnis"), QStringLiteral("Client secret")), hands.read("discordSecret"), true}};
+  return askUntilStored(hands, L(QStringLiteral("Discord Anmeldung"), QStringLiteral("Discord sign-in")),
+                        std::move(fields),
                         L(QStringLiteral("Die Discord-App muss auf diesem Rechner laufen. Nach dem Speichern "
                                          "erscheint dort die Freigabe."),
                           QStringLiteral("The Discord app has to be running on this computer. After saving, "
@@ -82,14 +82,12 @@ bool askDiscord(const Hands& hands) {
 }
 
 bool askSteam(const Hands& hands) {
-  const auto fields = [&hands] {
-    return std::vector<FormField>{
-        {L(QStringLiteral("Steam-Schlüssel"), QStringLiteral("Steam key")), hands.read("steamKey"), true},
-        {L(QStringLiteral("Steam-Profil oder SteamID"), QStringLiteral("Steam profile or SteamID")),
-         hands.read("steamId"), false}};
-  };
-  return askUntilStored(hands, L(QStringLiteral("Steam Anmeldung"), QStringLiteral("Steam sign-in")), fields, QString(),
-                        "steamKey", "steamId");
+  std::vector<FormField> fields{
+      {L(QStringLiteral("Steam-Schlüssel"), QStringLiteral("Steam key")), hands.read("steamKey"), true},
+      {L(QStringLiteral("Steam-Profil oder SteamID"), QStringLiteral("Steam profile or SteamID")),
+       hands.read("steamId"), false}};
+  return askUntilStored(hands, L(QStringLiteral("Steam Anmeldung"), QStringLiteral("Steam sign-in")),
+                        std::move(fields), QString(), "steamKey", "steamId");
 }
 
 }  // namespace

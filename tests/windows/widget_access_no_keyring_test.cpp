@@ -33,8 +33,10 @@ TEST_F(WidgetAccessNoKeyring, TheSteamFormSaysWhyTheBoxUnticks) {
   EXPECT_EQ(prompter.forms[0].info, "");
   EXPECT_EQ(prompter.forms[1].info, QString::fromUtf8("Kein Schlüsselbund erreichbar: Zugangsdaten brauchen einen "
                                                       "Secret Service wie GNOME Keyring oder KWallet."));
-  // The form comes back with what was typed, which lasts for this run.
+  // The form comes back with what was typed, the profile that was never
+  // stored as well as the key, which lasts for this run.
   EXPECT_EQ(prompter.forms[1].fields[0].value, "0123ABCD");
+  EXPECT_EQ(prompter.forms[1].fields[1].value, "anna");
 }
 
 }  // namespace
