@@ -1,6 +1,5 @@
 #include "app/app_main.h"
 #include "app/self_test.h"
-#include "platform/desktop/dock.h"
 #include "platform/core/main_queue.h"
 #include "platform/dbus/single_instance.h"
 
@@ -44,7 +43,6 @@ int main(int argc, char** argv) {
     return 0;
   }
   static AppMain* const delegate = new AppMain;
-  Dock::setPolicy(Dock::Policy::accessory);
   QTimer::singleShot(0, delegate, &AppMain::applicationDidFinishLaunching);
   return application.exec();
 }

@@ -1,7 +1,6 @@
 #include "windows/program_window.h"
 
 #include "language/tongue.h"
-#include "platform/desktop/dock.h"
 #include "programs/program_catalog.h"
 #include "programs/program_map.h"
 #include "typing/desk_macro.h"
@@ -145,7 +144,6 @@ void ProgramWindow::show() {
   if (!window_) build();
   list_->setApps(ProgramCatalog::installed());
   reloadLists(false);
-  Dock::setPolicy(Dock::Policy::regular);
   bringForward(*window_);
 }
 
@@ -157,7 +155,6 @@ void ProgramWindow::applyLanguage() {
 
 void ProgramWindow::finish() {
   if (window_) window_->hide();
-  Dock::setPolicy(Dock::Policy::accessory);
 }
 
 void ProgramWindow::showShortcuts() {

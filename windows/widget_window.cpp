@@ -1,7 +1,6 @@
 #include "windows/widget_window.h"
 
 #include "language/tongue.h"
-#include "platform/desktop/dock.h"
 #include "platform/core/main_queue.h"
 #include "widgets/widget_book.h"
 #include "windows/bring_forward.h"
@@ -168,7 +167,6 @@ void WidgetWindow::show() {
     window_->resize(kContent);
     centre(window_.get());
   }
-  Dock::setPolicy(Dock::Policy::regular);
   bringForward(*window_);
 }
 
@@ -244,7 +242,6 @@ bool WidgetWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window_.get()) {
     if (event->type() == QEvent::Close) {
       window_->hide();
-      Dock::setPolicy(Dock::Policy::accessory);
       event->ignore();
       return true;
     }

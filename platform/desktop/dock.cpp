@@ -1,3 +1,0 @@
-#include "platform/desktop/dock.h"
-
-void Dock::setPolicy(Policy) {}
