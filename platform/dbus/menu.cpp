@@ -90,12 +90,27 @@ QList<QStringList> shortcutOf(const QKeySequence& sequence) {
   return chords;
 }
 
+// A menu title in the panels' convention: "_" marks the mnemonic, "__" is a
+// plain "_", where Qt marks with "&" and "&&".
+QString label(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == QLatin1Char('_')) out += QStringLiteral("__");
+    else if (c == QLatin1Char('&') && i + 1 < text.size() && text[i + 1] == QLatin1Char('&')) out += text[++i];
+    else if (c == QLatin1Char('&')) out += QLatin1Char('_');
+    else out += c;
+  }
+  return out;
+}
+
 QVariantMap entryProperties(QAction* action) {
   QVariantMap p;
   if (action->isSeparator()) {
     p.insert(QStringLiteral("type"), QStringLiteral("separator"));
   } else {
-    p.insert(QStringLiteral("label"), DBusMenu::label(action->text()));
+    p.insert(QStringLiteral("label"), label(action->text()));
     if (action->menu<QMenu*>()) p.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
     if (action->isCheckable()) {
       const bool radio = action->actionGroup() && action->actionGroup()->isExclusive();
@@ -134,13 +149,6 @@ QString introspection() {
       "</interface>");
 }
 
-QList<int> intsOf(const QVariant& value) {
-  QList<int> ids;
-  if (value.canConvert<QDBusArgument>()) qvariant_cast<QDBusArgument>(value) >> ids;
-  else ids = qvariant_cast<QList<int>>(value);
-  return ids;
-}
-
 }  // namespace
 
 DBusMenu::DBusMenu(QMenu* menu, QObject* parent)
@@ -165,19 +173,6 @@ void DBusMenu::withdraw() {
   if (path_.isEmpty()) return;
   bus_.unregisterObject(path_);
   path_.clear();
-}
-
-QString DBusMenu::label(const QString& text) {
-  QString out;
-  out.reserve(text.size());
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (c == QLatin1Char('_')) out += QStringLiteral("__");
-    else if (c == QLatin1Char('&') && i + 1 < text.size() && text[i + 1] == QLatin1Char('&')) out += text[++i];
-    else if (c == QLatin1Char('&')) out += QLatin1Char('_');
-    else out += c;
-  }
-  return out;
 }
 
 int DBusMenu::idOf(QAction* action) {
@@ -325,7 +320,8 @@ QDBusMessage DBusMenu::answer(const QDBusMessage& call) {
       return call.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("No such entry"));
     return call.createReply({revision_, layout(parent, args[1].toInt())});
   }
-  if (member == QLatin1String("GetGroupProperties") && args.size() == 2) return call.createReply(groupProperties(intsOf(args[0])));
+  if (member == QLatin1String("GetGroupProperties") && args.size() == 2)
+    return call.createReply(groupProperties(qdbus_cast<QList<int>>(args[0])));
   if (member == QLatin1String("GetProperty") && args.size() == 2) {
     const QVariantMap properties = propertiesOf(args[0].toInt());
     return call.createReply(QVariant::fromValue(QDBusVariant(properties.value(args[1].toString()))));
@@ -352,7 +348,7 @@ QDBusMessage DBusMenu::answer(const QDBusMessage& call) {
   }
   if (member == QLatin1String("AboutToShow") && args.size() == 1) return call.createReply(aboutToShow(args[0].toInt()));
   if (member == QLatin1String("AboutToShowGroup") && args.size() == 1) {
-    for (int id : intsOf(args[0])) aboutToShow(id);
+    for (int id : qdbus_cast<QList<int>>(args[0])) aboutToShow(id);
     return call.createReply({QVariant::fromValue(QList<int>()), QVariant::fromValue(QList<int>())});
   }
   return {};

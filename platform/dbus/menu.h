@@ -30,10 +30,6 @@ public:
 
   QString introspect(const QString& path) const override;
 
-  // A menu title in the panels' convention: "_" marks the mnemonic, "__" is
-  // a plain "_", where Qt marks with "&" and "&&".
-  static QString label(const QString& text);
-
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   QVariantMap properties() const override;

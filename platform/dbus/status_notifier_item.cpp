@@ -202,9 +202,7 @@ void StatusNotifierItem::askListing() {
     const QDBusMessage reply = done->reply();
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return setListed(false);
     const QVariant value = qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant();
-    QStringList items;
-    if (value.canConvert<QDBusArgument>()) qvariant_cast<QDBusArgument>(value) >> items;
-    else items = value.toStringList();
+    const QStringList items = qdbus_cast<QStringList>(value);
     const QString unique = bus_.baseService();
     setListed(std::any_of(items.cbegin(), items.cend(),
                           [&](const QString& item) { return namesItem(item, service_) || namesItem(item, unique); }));

@@ -38,7 +38,6 @@ public:
   // watcher, again whenever a watcher appears; hide() takes it away.
   void show();
   void hide();
-  bool shown() const { return shown_; }
   // Whether the watcher lists the item: then the panel shows it.
   bool listed() const { return listed_; }
   // Runs whenever listed() changes.
