@@ -3,6 +3,7 @@
 #include "app/status_picture.h"
 #include "platform/dbus/status_area.h"
 #include "platform/dbus/status_notifier_item.h"
+#include "platform/x11/window_tree.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -88,7 +89,7 @@ void StatusItem::showTray() {
 
 void StatusItem::checkTray() {
   const QWidget* widget = trayWidget();
-  embedded_ = widget && StatusArea::embedded(widget->winId());
+  embedded_ = widget && XWindowTree::embedded(widget->winId());
   trayCheck_.start(embedded_ ? kEmbeddedMs : kWaitingMs);
   report();
 }

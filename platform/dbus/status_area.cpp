@@ -26,8 +26,6 @@ QDBusMessage hostQuestion() {
   return call;
 }
 
-int ignoreError(Display*, XErrorEvent*) { return 0; }
-
 bool hostAnswer(const QDBusMessage& reply) {
   return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
          qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool();
@@ -95,25 +93,6 @@ bool StatusArea::trayOwned() {
     owned = XGetSelectionOwner(display, trayAtom_) != None;
   });
   return owned;
-}
-
-bool StatusArea::embedded(unsigned long window) {
-  bool inside = false;
-  XDisplay::with([&](Display* display) {
-    // The window may be gone by now; Xlib's own handler would end the process.
-    XSync(display, False);
-    const XErrorHandler before = XSetErrorHandler(ignoreError);
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display, window, &root, &parent, &children, &count)) {
-      if (children) XFree(children);
-      inside = parent != None && parent != root;
-    }
-    XSync(display, False);
-    XSetErrorHandler(before);
-  });
-  return inside;
 }
 
 void StatusArea::report(bool hostBefore, bool trayBefore) {

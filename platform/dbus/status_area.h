@@ -22,9 +22,6 @@ public:
   bool host() const { return host_; }
   // An XEmbed tray is there (looked for only while no host is).
   bool tray() const { return tray_; }
-  // Whether a tray has taken the X window `window` in: a tray icon's window
-  // bypasses the window manager, so only a tray gives it another parent.
-  static bool embedded(unsigned long window);
 
 private slots:
   void hostChanged();

@@ -1,6 +1,7 @@
 #include "platform/x11/focus.h"
 
 #include "platform/x11/display.h"
+#include "platform/x11/window_tree.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -25,15 +26,6 @@ std::optional<long> pidOf(Display* display, Window window) {
   return pid;
 }
 
-Window parentOf(Display* display, Window window) {
-  Window root = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(display, window, &root, &parent, &children, &count)) return None;
-  if (children) XFree(children);
-  return parent == root ? None : parent;
-}
-
 Window inputWindow(Display* display) {
   Window focus = None;
   int revert = 0;
@@ -51,11 +43,14 @@ Window inputWindow(Display* display) {
 std::optional<long> XFocus::processId() {
   std::optional<long> pid;
   XDisplay::with([&](Display* display) {
-    Window window = inputWindow(display);
-    for (int depth = 0; window != None && depth < deepestWalk && !pid; ++depth) {
-      pid = pidOf(display, window);
-      if (!pid) window = parentOf(display, window);
-    }
+    // The focused window may go while it is walked.
+    XWindowTree::ignoringErrors(display, [&] {
+      Window window = inputWindow(display);
+      for (int depth = 0; window != None && depth < deepestWalk && !pid; ++depth) {
+        pid = pidOf(display, window);
+        if (!pid) window = XWindowTree::parentOf(display, window);
+      }
+    });
   });
   return pid;
 }

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+
+struct _XDisplay;
+
+// Walks of the X window tree over windows of other programs, which may be
+// gone by the time they are asked about.
+namespace XWindowTree {
+
+// Runs fn with errors on the connection ignored: Xlib's own handler would
+// end the process over a window that has just gone. Requests made before
+// are settled first, so their errors are not swallowed.
+void ignoringErrors(_XDisplay* display, const std::function<void()>& fn);
+
+// The parent of `window`; 0 (None) under the root or when the window is
+// gone. Call it inside ignoringErrors.
+unsigned long parentOf(_XDisplay* display, unsigned long window);
+
+// Whether another client has taken the X window `window` in: a tray icon's
+// window bypasses the window manager, so only a tray gives it a parent
+// other than the root.
+bool embedded(unsigned long window);
+
+}  // namespace XWindowTree
