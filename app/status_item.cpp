@@ -56,20 +56,22 @@ StatusItem::StatusItem(QMenu* menu, std::function<void(bool)> onReachable, QObje
 
 void StatusItem::place() {
   if (area_->host()) {
-    if (tray_) tray_->hide();
-    trayCheck_.stop();
-    embedded_ = false;
+    hideTray();
     notifier_->show();
   } else if (area_->tray()) {
     notifier_->hide();
     showTray();
   } else {
     notifier_->hide();
-    if (tray_) tray_->hide();
-    trayCheck_.stop();
-    embedded_ = false;
+    hideTray();
   }
   report();
+}
+
+void StatusItem::hideTray() {
+  if (tray_) tray_->hide();
+  trayCheck_.stop();
+  embedded_ = false;
 }
 
 void StatusItem::showTray() {

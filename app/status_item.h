@@ -31,6 +31,7 @@ public:
 private:
   void place();
   void showTray();
+  void hideTray();
   void checkTray();
   void popUp(QPoint at);
   void report();
