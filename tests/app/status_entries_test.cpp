@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -182,7 +183,8 @@ double contrast(QColor a, QColor b) {
 // stands out from the window's background as body text must, in a light and
 // in a dark palette.
 TEST_F(StatusEntriesTest, TheWindowsLinesReadWellInALightAndADarkPalette) {
-  const QPalette before = QApplication::palette();
+  // Put back even when a check below leaves early, for the tests after it.
+  const auto restore = qScopeGuard([before = QApplication::palette()] { QApplication::setPalette(before); });
   const struct {
     const char* name;
     QPalette palette;
@@ -206,7 +208,6 @@ TEST_F(StatusEntriesTest, TheWindowsLinesReadWellInALightAndADarkPalette) {
       EXPECT_GE(contrast(label->palette().color(label->foregroundRole()), background), 4.5);
     }
   }
-  QApplication::setPalette(before);
 }
 
 TEST_F(StatusEntriesTest, AMenuOfOtherKindsIsNotChangedInPlace) {

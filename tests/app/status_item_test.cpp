@@ -75,28 +75,9 @@ protected:
 
   QVariant itemProperty(const QString& name) { return menu_->property(name); }
 
-  QString toolTipTitle() {
-    const QDBusArgument tip = qvariant_cast<QDBusArgument>(itemProperty(QStringLiteral("ToolTip")));
-    QString icon, title, text;
-    tip.beginStructure();
-    tip >> icon;
-    tip.beginArray();
-    while (!tip.atEnd()) {
-      int width = 0, height = 0;
-      QByteArray pixels;
-      tip.beginStructure();
-      tip >> width >> height >> pixels;
-      tip.endStructure();
-    }
-    tip.endArray();
-    tip >> title >> text;
-    tip.endStructure();
-    return title;
-  }
-
-  // The sizes of the item's pictures.
-  QList<QSize> pixmapSizes() {
-    const QDBusArgument pixmaps = qvariant_cast<QDBusArgument>(itemProperty(QStringLiteral("IconPixmap")));
+  // The sizes of a list of pictures as the item sends them (a(iiay)), each
+  // with the bytes of its size.
+  static QList<QSize> pixmapsOf(const QDBusArgument& pixmaps) {
     QList<QSize> sizes;
     pixmaps.beginArray();
     while (!pixmaps.atEnd()) {
@@ -110,6 +91,22 @@ protected:
     }
     pixmaps.endArray();
     return sizes;
+  }
+
+  QString toolTipTitle() {
+    const QDBusArgument tip = qvariant_cast<QDBusArgument>(itemProperty(QStringLiteral("ToolTip")));
+    QString icon, title, text;
+    tip.beginStructure();
+    tip >> icon;
+    pixmapsOf(tip);
+    tip >> title >> text;
+    tip.endStructure();
+    return title;
+  }
+
+  // The sizes of the item's pictures.
+  QList<QSize> pixmapSizes() {
+    return pixmapsOf(qvariant_cast<QDBusArgument>(itemProperty(QStringLiteral("IconPixmap"))));
   }
 
   Entry layout() { return menu_->layout(); }
