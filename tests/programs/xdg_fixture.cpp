@@ -47,3 +47,9 @@ XdgFixture::~XdgFixture() {
   IconTheme::setSearchRoots({});
   IconTheme::setThemeName({});
 }
+
+bool XdgFixture::addProgram(const QString& file, const QString& name) const {
+  QFile entry(app(file));
+  return entry.open(QIODevice::WriteOnly) &&
+         entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=true\n").arg(name).toUtf8()) > 0;
+}

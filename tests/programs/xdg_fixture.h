@@ -18,6 +18,9 @@ public:
   QString root() const { return dir_.path(); }
   QString home() const { return dir_.path() + QStringLiteral("/home"); }
   QString app(const QString& relative) const { return home() + QStringLiteral("/applications/") + relative; }
+  // Installs a plain program named `name` as the entry `file` in the home;
+  // false when it cannot be written.
+  bool addProgram(const QString& file, const QString& name) const;
 
 private:
   QTemporaryDir dir_;

@@ -239,10 +239,7 @@ TEST_F(ProgramWindowTest, HoverTintAndPaletteSwitchShowInThePixels) {
 
 TEST_F(ProgramWindowTest, NamesStandBesideTheirPicturesInEitherDirection) {
   // A name in the other script than the language's reads from the same edge.
-  QFile arabic(xdg.app(QStringLiteral("arabic.desktop")));
-  ASSERT_TRUE(arabic.open(QIODevice::WriteOnly));
-  arabic.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=محرر النصوص\nExec=true\n").toUtf8());
-  arabic.close();
+  ASSERT_TRUE(xdg.addProgram(QStringLiteral("arabic.desktop"), QStringLiteral("محرر النصوص")));
   struct Case {
     const char* language;
     const char* program;

@@ -33,13 +33,9 @@ protected:
   }
   // More programs, named "Extra 01" … in the fixture's home.
   void addPrograms(int count) const {
-    for (int i = 1; i <= count; ++i) {
-      QFile file(xdg.app(QStringLiteral("extra-%1.desktop").arg(i)));
-      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-      file.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Extra %1\nExec=true\n")
-                     .arg(i, 2, 10, QLatin1Char('0'))
-                     .toUtf8());
-    }
+    for (int i = 1; i <= count; ++i)
+      ASSERT_TRUE(xdg.addProgram(QStringLiteral("extra-%1.desktop").arg(i),
+                                 QStringLiteral("Extra %1").arg(i, 2, 10, QLatin1Char('0'))));
   }
 
   XdgFixture xdg;

@@ -42,10 +42,8 @@ QPalette darkPalette() {
 // Enough programs for the table to scroll, one of them named in Arabic.
 void addPrograms(const XdgFixture& xdg) {
   for (int i = 1; i <= 12; ++i) {
-    QFile file(xdg.app(QStringLiteral("extra-%1.desktop").arg(i)));
-    if (!file.open(QIODevice::WriteOnly)) continue;
     const QString name = i == 1 ? QStringLiteral("محرر النصوص") : QStringLiteral("Extra %1").arg(i, 2, 10, QLatin1Char('0'));
-    file.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=true\n").arg(name).toUtf8());
+    xdg.addProgram(QStringLiteral("extra-%1.desktop").arg(i), name);
   }
 }
 
