@@ -1,6 +1,7 @@
 #include "platform/portal/keyboard_layout.h"
 
 #include "platform/dbus/values.h"
+#include "platform/dbus/wait.h"
 #include "platform/core/files.h"
 #include "platform/portal/gnome_settings.h"
 
@@ -31,9 +32,11 @@ std::optional<KeyboardLayout> fromLocaled() {
       QStringLiteral("org.freedesktop.locale1"), QStringLiteral("/org/freedesktop/locale1"),
       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
   get << QStringLiteral("org.freedesktop.locale1");
-  const QDBusMessage reply = QDBusConnection::systemBus().call(get, QDBus::Block, localedAnswerMs);
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
-  const QVariantMap values = DbusValues::map(reply.arguments().constFirst());
+  // Served like the portal's own calls that follow it in the same piece, so
+  // that our clipboard and windows stay answered meanwhile.
+  const std::optional<QDBusMessage> reply = DbusWait::answer(QDBusConnection::systemBus(), get, localedAnswerMs);
+  if (!reply || reply->type() != QDBusMessage::ReplyMessage || reply->arguments().isEmpty()) return std::nullopt;
+  const QVariantMap values = DbusValues::map(reply->arguments().constFirst());
   const QString layouts = values.value(QStringLiteral("X11Layout")).toString();
   if (layouts.isEmpty()) return std::nullopt;
   return KeyboardLayout::fromSystemLists(values.value(QStringLiteral("X11Model")).toString(), layouts,
