@@ -9,6 +9,8 @@ namespace Xdg {
 
 // $XDG_DATA_HOME when absolute, else ~/.local/share.
 QString dataHome();
+// $XDG_CONFIG_HOME when absolute, else ~/.config.
+QString configHome();
 // Each absolute entry of $XDG_DATA_DIRS, else /usr/local/share and /usr/share.
 QStringList dataDirs();
 // The message locale (LC_ALL, then LC_MESSAGES, then LANG) without its

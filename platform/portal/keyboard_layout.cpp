@@ -3,13 +3,13 @@
 #include "platform/dbus/values.h"
 #include "platform/dbus/wait.h"
 #include "platform/core/files.h"
+#include "platform/core/xdg.h"
 #include "platform/portal/gnome_settings.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QDir>
 #include <QMap>
 #include <QRegularExpression>
 
@@ -52,11 +52,6 @@ KeyboardLayout systemLayout() {
   return {};
 }
 
-QString configHome() {
-  const QString set = qEnvironmentVariable("XDG_CONFIG_HOME");
-  return set.isEmpty() ? QDir::homePath() + QStringLiteral("/.config") : set;
-}
-
 }  // namespace
 
 KeyboardLayout KeyboardLayout::active() {
@@ -65,7 +60,7 @@ KeyboardLayout KeyboardLayout::active() {
     if (const std::optional<KeyboardLayout> layout = fromInputSources(sources.sources, sources.recent, sources.options))
       return *layout;
   } else if (onDesktop(QStringLiteral("KDE"))) {
-    if (const std::optional<QByteArray> file = Files::read(configHome() + QStringLiteral("/kxkbrc")))
+    if (const std::optional<QByteArray> file = Files::read(Xdg::configHome() + QStringLiteral("/kxkbrc")))
       if (const std::optional<KeyboardLayout> layout = fromKdeSettings(*file)) return *layout;
   }
   return systemLayout();
