@@ -25,6 +25,10 @@ QStringList Xdg::dataDirs() {
   return dirs;
 }
 
+bool Xdg::currentDesktopIs(const QString& name, Qt::CaseSensitivity cs) {
+  return qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':').contains(name, cs);
+}
+
 QString Xdg::messagesLocale() {
   QString value;
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {

@@ -23,10 +23,6 @@ constexpr int localedAnswerMs = 500;
 
 QString firstOf(const QString& list) { return list.section(u',', 0, 0).trimmed(); }
 
-bool onDesktop(const QString& name) {
-  return qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':').contains(name, Qt::CaseInsensitive);
-}
-
 std::optional<KeyboardLayout> fromLocaled() {
   QDBusMessage get = QDBusMessage::createMethodCall(
       QStringLiteral("org.freedesktop.locale1"), QStringLiteral("/org/freedesktop/locale1"),
@@ -55,11 +51,11 @@ KeyboardLayout systemLayout() {
 }  // namespace
 
 KeyboardLayout KeyboardLayout::active() {
-  if (onDesktop(QStringLiteral("GNOME"))) {
+  if (Xdg::currentDesktopIs(QStringLiteral("GNOME"), Qt::CaseInsensitive)) {
     const GnomeSettings::InputSources sources = GnomeSettings::inputSources();
     if (const std::optional<KeyboardLayout> layout = fromInputSources(sources.sources, sources.recent, sources.options))
       return *layout;
-  } else if (onDesktop(QStringLiteral("KDE"))) {
+  } else if (Xdg::currentDesktopIs(QStringLiteral("KDE"), Qt::CaseInsensitive)) {
     if (const std::optional<QByteArray> file = Files::read(Xdg::configHome() + QStringLiteral("/kxkbrc")))
       if (const std::optional<KeyboardLayout> layout = fromKdeSettings(*file)) return *layout;
   }
