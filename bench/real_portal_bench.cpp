@@ -1,8 +1,9 @@
 // What sending input through the real desktop portal costs now that every
 // Notify call waits for the one before it: a 200-character text by key
 // symbols and Ctrl+A chords, on mutter headless with the distribution's
-// portals. Prints calls per second; exits 0 with the reason where the desktop
-// cannot start here, 1 only when it started and input could not be sent.
+// portals. Prints calls per second; exits 0 with the reason where mutter
+// cannot start here, as the real-portal tests skip, and 1 on any other
+// failure, the portals' services or the grant included, as those tests fail.
 #include "platform/portal/keyboard_layout.h"
 #include "platform/portal/devices.h"
 #include "platform/portal/input.h"

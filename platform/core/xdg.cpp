@@ -6,6 +6,13 @@
 
 QString Xdg::dataHome() { return Files::appSupport(); }
 
+QString Xdg::configHome() {
+  const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
+  // As with XDG_DATA_HOME, a relative value is to be ignored.
+  if (!configured.isEmpty() && QDir::isAbsolutePath(configured)) return QDir::cleanPath(configured);
+  return QDir::homePath() + QStringLiteral("/.config");
+}
+
 QStringList Xdg::dataDirs() {
   QStringList dirs;
   const QString value = qEnvironmentVariable("XDG_DATA_DIRS");
@@ -16,6 +23,10 @@ QStringList Xdg::dataDirs() {
   if (dirs.isEmpty()) dirs << QStringLiteral("/usr/local/share") << QStringLiteral("/usr/share");
   dirs.removeDuplicates();
   return dirs;
+}
+
+bool Xdg::currentDesktopIs(const QString& name, Qt::CaseSensitivity cs) {
+  return qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':').contains(name, cs);
 }
 
 QString Xdg::messagesLocale() {

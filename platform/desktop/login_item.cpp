@@ -1,6 +1,7 @@
 #include "platform/desktop/login_item.h"
 
 #include "platform/core/files.h"
+#include "platform/core/xdg.h"
 
 #include <QDir>
 
@@ -38,9 +39,7 @@ QString execArgument(const QString& argument) {
 }  // namespace
 
 QString LoginItem::entryPath() {
-  QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-  if (config.isEmpty() || !QDir::isAbsolutePath(config)) config = QDir::homePath() + QStringLiteral("/.config");
-  return QDir::cleanPath(config) + QStringLiteral("/autostart/zantovel.desktop");
+  return Xdg::configHome() + QStringLiteral("/autostart/zantovel.desktop");
 }
 
 bool LoginItem::registered() { return QFileInfo::exists(entryPath()); }

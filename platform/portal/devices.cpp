@@ -10,12 +10,6 @@
 
 namespace {
 
-const QString keycodeEvent = QStringLiteral("NotifyKeyboardKeycode");
-const QString keysymEvent = QStringLiteral("NotifyKeyboardKeysym");
-
-constexpr uint released = 0;
-constexpr uint pressed = 1;
-
 // X key codes are the kernel's input codes + 8.
 constexpr unsigned xOffset = 8;
 
@@ -26,18 +20,19 @@ constexpr int rightButton = 273;  // BTN_RIGHT
 // before a distance could overflow.
 constexpr int placeLimit = 100000;
 
-PortalInput::Event key(const QString& method, int code, uint state) { return {method, {code, state}}; }
+PortalInput::Event pressEvent(const QString& method, int code) { return {method, {code, PortalInput::pressed}}; }
+PortalInput::Event releaseEvent(const QString& method, int code) { return {method, {code, PortalInput::released}}; }
 
 // Presses the key with the modifiers around it and releases them in reverse.
 std::vector<PortalInput::Event> chord(unsigned flags, PortalInput::Event down, PortalInput::Event up) {
   const std::span<const KeyPositions::Modifier> modifiers = KeyPositions::modifiers();
   std::vector<PortalInput::Event> events;
   for (const KeyPositions::Modifier& m : modifiers)
-    if (flags & m.flag) events.push_back(key(keycodeEvent, int(m.xKeyCode - xOffset), pressed));
+    if (flags & m.flag) events.push_back(pressEvent(PortalInput::keycodeEvent, int(m.xKeyCode - xOffset)));
   events.push_back(std::move(down));
   events.push_back(std::move(up));
   for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m)
-    if (flags & m->flag) events.push_back(key(keycodeEvent, int(m->xKeyCode - xOffset), released));
+    if (flags & m->flag) events.push_back(releaseEvent(PortalInput::keycodeEvent, int(m->xKeyCode - xOffset)));
   return events;
 }
 
@@ -60,13 +55,15 @@ bool PortalKeyboard::tap(quint16 ansiCode, unsigned flags) {
   const std::optional<unsigned> code = KeyPositions::xKeyCode(ansiCode);
   if (!code || !input_.trusted()) return false;
   const int input = static_cast<int>(*code - xOffset);
-  return input_.send(chord(flags, key(keycodeEvent, input, pressed), key(keycodeEvent, input, released)));
+  const QString& method = PortalInput::keycodeEvent;
+  return input_.send(chord(flags, pressEvent(method, input), releaseEvent(method, input)));
 }
 
 // By the symbol v, as on X11, so that it pastes on every layout that has it.
 bool PortalKeyboard::tapPaste() {
   if (!input_.trusted()) return false;
-  return input_.send(chord(command, key(keysymEvent, XK_v, pressed), key(keysymEvent, XK_v, released)));
+  const QString& method = PortalInput::keysymEvent;
+  return input_.send(chord(command, pressEvent(method, XK_v), releaseEvent(method, XK_v)));
 }
 
 bool PortalKeyboard::typeCharacters(const QString& text) {
@@ -82,8 +79,8 @@ bool PortalKeyboard::typeCharacters(const QString& text) {
       every = false;
       continue;
     }
-    events.push_back(key(keysymEvent, int(*symbol), pressed));
-    events.push_back(key(keysymEvent, int(*symbol), released));
+    events.push_back(pressEvent(PortalInput::keysymEvent, int(*symbol)));
+    events.push_back(releaseEvent(PortalInput::keysymEvent, int(*symbol)));
   }
   return input_.send(events) && every;
 }
@@ -111,15 +108,15 @@ void PortalMouse::warp(QPoint to) {
 
 void PortalMouse::button(Button which, bool down) {
   if (!input_.pointer()) return;
-  input_.send({{QStringLiteral("NotifyPointerButton"),
-                {which == Button::left ? leftButton : rightButton, down ? pressed : released}}});
+  const int code = which == Button::left ? leftButton : rightButton;
+  input_.send({down ? pressEvent(PortalInput::buttonEvent, code) : releaseEvent(PortalInput::buttonEvent, code)});
 }
 
 bool PortalMediaKeys::press(int number) {
   const std::optional<unsigned long> symbol = MediaKeys::symbol(number);
   if (!symbol || !input_.trusted()) return false;
   const int code = static_cast<int>(*symbol);
-  return input_.send({key(keysymEvent, code, pressed), key(keysymEvent, code, released)});
+  return input_.send({pressEvent(PortalInput::keysymEvent, code), releaseEvent(PortalInput::keysymEvent, code)});
 }
 
 bool PortalAccessibility::trusted() { return input_.trusted(); }

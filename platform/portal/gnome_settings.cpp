@@ -12,10 +12,8 @@ namespace {
   X(g_settings_schema_source_get_default) \
   X(g_settings_schema_source_lookup)      \
   X(g_settings_schema_has_key)            \
-  X(g_settings_schema_unref)              \
   X(g_settings_new_full)                  \
   X(g_settings_get_value)                 \
-  X(g_object_unref)                       \
   X(g_variant_n_children)                 \
   X(g_variant_get_child_value)            \
   X(g_variant_get_string)                 \
@@ -60,17 +58,38 @@ GVariant* valueOf(const Gio& api, GSettingsSchema* schema, GSettings* settings, 
   return api.g_settings_schema_has_key(schema, key) ? api.g_settings_get_value(settings, key) : nullptr;
 }
 
+// The input sources' schema and settings, made on first use and kept: each
+// new GSettings subscribes to its changes on the session bus and drops that
+// again when it goes, and typing asks for the layout once per piece. A kept
+// one still reads what another process writes (dconf checks its database on
+// each read, with no main loop needed). Null where GIO or the schema is
+// missing; GLib's default schema source is itself made once per run. Only
+// the main thread, which types, asks.
+struct Kept {
+  GSettingsSchema* schema = nullptr;
+  GSettings* settings = nullptr;
+};
+
+const Kept& kept(const Gio& api) {
+  static const Kept made = [&] {
+    Kept found;
+    GSettingsSchemaSource* installed = api.g_settings_schema_source_get_default();
+    // GSettings ends the process for a schema that is not installed: look first.
+    found.schema = installed ? api.g_settings_schema_source_lookup(installed, inputSourcesSchema, TRUE) : nullptr;
+    if (found.schema) found.settings = api.g_settings_new_full(found.schema, nullptr, nullptr);
+    return found;
+  }();
+  return made;
+}
+
 }  // namespace
 
 GnomeSettings::InputSources GnomeSettings::inputSources() {
   InputSources found;
   const Gio* api = gio();
   if (!api) return found;
-  GSettingsSchemaSource* installed = api->g_settings_schema_source_get_default();
-  // GSettings ends the process for a schema that is not installed: look first.
-  GSettingsSchema* schema = installed ? api->g_settings_schema_source_lookup(installed, inputSourcesSchema, TRUE) : nullptr;
-  if (!schema) return found;
-  GSettings* settings = api->g_settings_new_full(schema, nullptr, nullptr);
+  const auto [schema, settings] = kept(*api);
+  if (!settings) return found;
   for (const auto& [key, into] : {std::pair{"sources", &found.sources}, std::pair{"mru-sources", &found.recent}}) {
     GVariant* value = valueOf(*api, schema, settings, key);
     *into = pairs(*api, value);
@@ -80,7 +99,5 @@ GnomeSettings::InputSources GnomeSettings::inputSources() {
     found.options = strings(*api, value);
     api->g_variant_unref(value);
   }
-  api->g_object_unref(settings);
-  api->g_settings_schema_unref(schema);
   return found;
 }

@@ -30,8 +30,6 @@ constexpr uint pointerDevice = 2;
 constexpr uint persistUntilRevoked = 2;
 // The portal answers input calls at once; a portal that hangs must not hold typing for long.
 constexpr int eventAnswerMs = 1000;
-// The state of a released key or button.
-constexpr uint released = 0;
 // A restore token is a short opaque text; anything longer is not one of them.
 constexpr qsizetype tokenLimit = 4096;
 
@@ -66,6 +64,10 @@ QString parentWindow() {
 }
 
 }  // namespace
+
+const QString PortalInput::keycodeEvent = QStringLiteral("NotifyKeyboardKeycode");
+const QString PortalInput::keysymEvent = QStringLiteral("NotifyKeyboardKeysym");
+const QString PortalInput::buttonEvent = QStringLiteral("NotifyPointerButton");
 
 PortalInput::PortalInput(Place place) : place_(std::move(place)) {
   // The portal going away takes its sessions and pending dialogs with it.
@@ -276,12 +278,10 @@ bool PortalInput::letGo(std::vector<Event>& held) {
   return false;
 }
 
-// Keys and buttons carry their code and then their state, 1 pressed and 0
-// released; other events (motion) are neither.
+// Other events (motion) neither press nor release.
 std::optional<bool> PortalInput::pressing(const Event& event) {
-  static const QStringList pressable{QStringLiteral("NotifyKeyboardKeycode"), QStringLiteral("NotifyKeyboardKeysym"),
-                                     QStringLiteral("NotifyPointerButton")};
-  if (!pressable.contains(event.method) || event.args.size() != 2) return std::nullopt;
+  const bool pressable = event.method == keycodeEvent || event.method == keysymEvent || event.method == buttonEvent;
+  if (!pressable || event.args.size() != 2) return std::nullopt;
   return event.args.at(1).toUInt() != released;
 }
 

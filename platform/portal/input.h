@@ -35,6 +35,13 @@ public:
     QString method;
     QVariantList args;
   };
+  // The calls that press and release, by key code, key symbol or pointer
+  // button: their arguments are the code and then one of the states.
+  static const QString keycodeEvent;
+  static const QString keysymEvent;
+  static const QString buttonEvent;
+  static constexpr uint released = 0;
+  static constexpr uint pressed = 1;
 
   explicit PortalInput(Place place);
   ~PortalInput();

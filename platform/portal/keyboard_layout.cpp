@@ -1,14 +1,15 @@
 #include "platform/portal/keyboard_layout.h"
 
 #include "platform/dbus/values.h"
+#include "platform/dbus/wait.h"
 #include "platform/core/files.h"
+#include "platform/core/xdg.h"
 #include "platform/portal/gnome_settings.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QDir>
 #include <QMap>
 #include <QRegularExpression>
 
@@ -22,18 +23,16 @@ constexpr int localedAnswerMs = 500;
 
 QString firstOf(const QString& list) { return list.section(u',', 0, 0).trimmed(); }
 
-bool onDesktop(const QString& name) {
-  return qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':').contains(name, Qt::CaseInsensitive);
-}
-
 std::optional<KeyboardLayout> fromLocaled() {
   QDBusMessage get = QDBusMessage::createMethodCall(
       QStringLiteral("org.freedesktop.locale1"), QStringLiteral("/org/freedesktop/locale1"),
       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
   get << QStringLiteral("org.freedesktop.locale1");
-  const QDBusMessage reply = QDBusConnection::systemBus().call(get, QDBus::Block, localedAnswerMs);
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
-  const QVariantMap values = DbusValues::map(reply.arguments().constFirst());
+  // Served like the portal's own calls that follow it in the same piece, so
+  // that our clipboard and windows stay answered meanwhile.
+  const std::optional<QDBusMessage> reply = DbusWait::answer(QDBusConnection::systemBus(), get, localedAnswerMs);
+  if (!reply || reply->type() != QDBusMessage::ReplyMessage || reply->arguments().isEmpty()) return std::nullopt;
+  const QVariantMap values = DbusValues::map(reply->arguments().constFirst());
   const QString layouts = values.value(QStringLiteral("X11Layout")).toString();
   if (layouts.isEmpty()) return std::nullopt;
   return KeyboardLayout::fromSystemLists(values.value(QStringLiteral("X11Model")).toString(), layouts,
@@ -49,20 +48,15 @@ KeyboardLayout systemLayout() {
   return {};
 }
 
-QString configHome() {
-  const QString set = qEnvironmentVariable("XDG_CONFIG_HOME");
-  return set.isEmpty() ? QDir::homePath() + QStringLiteral("/.config") : set;
-}
-
 }  // namespace
 
 KeyboardLayout KeyboardLayout::active() {
-  if (onDesktop(QStringLiteral("GNOME"))) {
+  if (Xdg::currentDesktopIs(QStringLiteral("GNOME"), Qt::CaseInsensitive)) {
     const GnomeSettings::InputSources sources = GnomeSettings::inputSources();
     if (const std::optional<KeyboardLayout> layout = fromInputSources(sources.sources, sources.recent, sources.options))
       return *layout;
-  } else if (onDesktop(QStringLiteral("KDE"))) {
-    if (const std::optional<QByteArray> file = Files::read(configHome() + QStringLiteral("/kxkbrc")))
+  } else if (Xdg::currentDesktopIs(QStringLiteral("KDE"), Qt::CaseInsensitive)) {
+    if (const std::optional<QByteArray> file = Files::read(Xdg::configHome() + QStringLiteral("/kxkbrc")))
       if (const std::optional<KeyboardLayout> layout = fromKdeSettings(*file)) return *layout;
   }
   return systemLayout();

@@ -1,5 +1,6 @@
 #include "platform/x11/clipboard.h"
 
+#include "platform/core/xdg.h"
 #include "platform/x11/input_backend.h"
 #include "platform/x11/selection.h"
 
@@ -77,7 +78,7 @@ public:
   bool ownableWithoutFocus() override {
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return false;
     return !InputBackend::waylandSession() ||
-           !qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':').contains(QLatin1String("KDE"));
+           !Xdg::currentDesktopIs(QStringLiteral("KDE"), Qt::CaseSensitive);
   }
 };
 

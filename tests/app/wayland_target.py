@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 # A GTK entry in a Wayland window of its own, the target of typing on the real
-# Wayland desktop. Prints "ready" once the entry has the keyboard focus, then
-# one line per key event the window receives: "press NAME" or "release NAME",
-# and for a press the modifiers held ("press NAME +control"). Each line "text"
-# on its input prints "text " and the entry's text as JSON.
+# Wayland desktop. Prints one line per key event the window receives: "press
+# NAME" or "release NAME", and for a press the modifiers held ("press NAME
+# +control"). Each line "text" on its input prints "text " and the entry's text
+# as JSON.
 import json
 import sys
 
@@ -20,7 +20,6 @@ window.set_default_size(400, 80)
 window.connect("destroy", Gtk.main_quit)
 modifiers = [(Gdk.ModifierType.CONTROL_MASK, "control"), (Gdk.ModifierType.SHIFT_MASK, "shift"),
              (Gdk.ModifierType.MOD1_MASK, "alt"), (Gdk.ModifierType.SUPER_MASK, "super")]
-ready = False
 
 
 def key(_, event, kind):
@@ -29,14 +28,6 @@ def key(_, event, kind):
     print("%s %s%s" % (kind, name, held if kind == "press" else ""), flush=True)
     # Tab would take the focus away from the entry.
     return name in ("Tab", "ISO_Left_Tab")
-
-
-def focused(*_):
-    global ready
-    if not ready and window.is_active() and entry.has_focus():
-        ready = True
-        print("ready", flush=True)
-    return not ready
 
 
 def command(_, condition):
@@ -54,5 +45,4 @@ window.connect("key-release-event", key, "release")
 window.show_all()
 entry.grab_focus()
 GLib.io_add_watch(sys.stdin.fileno(), GLib.PRIORITY_DEFAULT, GLib.IO_IN | GLib.IO_HUP, command)
-GLib.timeout_add(50, focused)
 Gtk.main()
