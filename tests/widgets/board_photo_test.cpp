@@ -1,5 +1,6 @@
 #include "platform/core/files.h"
 #include "platform/images/heif_image.h"
+#include "platform/images/heif_writer.h"
 #include "tests/widgets/feed_fixture.h"
 
 #include <QBuffer>
@@ -158,7 +159,7 @@ TEST_F(PhotoTest, ATurnedJpegShowsUpright) {
 TEST_F(PhotoTest, HeicPhotosAreReadThroughLibheif) {
   QImage image(960, 640, QImage::Format_RGB32);
   image.fill(qRgb(0, 0, 255));
-  ASSERT_TRUE(HeifImage::write(image, folder + "/phone.heic", 60));
+  ASSERT_TRUE(HeifWriter::write(image, folder + "/phone.heic", 60));
   const QJsonObject b = step();
   const QImage got = shown(b);
   ASSERT_EQ(got.size(), QSize(480, 320));
