@@ -1,5 +1,5 @@
 #include "bench/bench_application.h"
-#include "platform/images/heif_image.h"
+#include "platform/images/heif_writer.h"
 #include "widgets/board_feed.h"
 #include "widgets/board_feed_testing.h"
 #include "widgets/widget_setup.h"
@@ -46,7 +46,7 @@ QImage photo(int w = 4032, int h = 3024) {
 QString heicPhoto(int w, int h) {
   static QTemporaryDir store;
   const QString path = store.filePath(QStringLiteral("%1x%2.heic").arg(w).arg(h));
-  if (!QFile::exists(path)) HeifImage::write(photo(w, h), path, 90, {512, {}, QStringLiteral("medium")});
+  if (!QFile::exists(path)) HeifWriter::write(photo(w, h), path, 90, {512, {}, QStringLiteral("medium")});
   return path;
 }
 

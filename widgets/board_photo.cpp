@@ -3,6 +3,7 @@
 #include "language/tongue.h"
 #include "platform/core/byte_paths.h"
 #include "platform/images/heif_image.h"
+#include "platform/images/heif_planes.h"
 #include "platform/core/holder.h"
 #include "platform/images/jpeg.h"
 #include "widgets/board_keys.h"
@@ -12,7 +13,6 @@
 #include <QImageReader>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -43,20 +43,13 @@ QByteArray extension(const QByteArray& path) {
   return dot > slash ? path.mid(dot + 1).toLower() : QByteArray();
 }
 
-// The sides that fit the longer one into kLongest, rounded.
-QSize fitted(QSize size) {
-  const int longest = std::max(size.width(), size.height());
-  if (longest <= kLongest) return size;
-  const double scale = double(kLongest) / longest;
-  return QSize(std::max(1, int(std::lround(size.width() * scale))), std::max(1, int(std::lround(size.height() * scale))));
-}
-
 QImage readByQt(QIODevice& file, const QByteArray& format) {
   QImageReader reader(&file, format);
   reader.setAutoTransform(true);
   const QSize stored = reader.size();
+  const QSize target = HeifPlanes::fitted(stored, kLongest);
   // Decoding at the reduced size keeps a large JPEG fast and small.
-  if (stored.isValid() && fitted(stored) != stored) reader.setScaledSize(fitted(stored));
+  if (stored.isValid() && target != stored) reader.setScaledSize(target);
   return reader.read();
 }
 
@@ -81,7 +74,7 @@ QImage readPicture(const QByteArray& path) {
     if (!image.isNull()) break;
   }
   if (image.isNull()) return {};
-  const QSize target = fitted(image.size());
+  const QSize target = HeifPlanes::fitted(image.size(), kLongest);
   if (target != image.size()) image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   return image;
 }

@@ -17,7 +17,9 @@ struct Holder;
 
 // The photo frame: the pictures of the chosen folder in turn, one a step,
 // each as a small JPEG held for a few seconds. Drawing runs on the queue
-// "zantovel.photo", so a slow picture holds up no other source.
+// "zantovel.photo"; load(), on the feed's queue, waits for it at most 1.2 s,
+// so a slow picture holds up the other sources no longer than that and is
+// shown a step later.
 class BoardPhoto final : public BoardSource {
 public:
   // `now` gives seconds of a monotonic clock; `beforeDraw` runs on the photo

@@ -1,12 +1,11 @@
 #include "widgets/widget_setup.h"
 
 #include "platform/core/files.h"
+#include "platform/core/holder.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <chrono>
-#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -58,7 +57,7 @@ bool WidgetSetup::moveClearCredentials(double seconds) {
   struct Move {
     std::vector<std::pair<QString, QString>> clear;
     std::vector<bool> moved;
-    std::binary_semaphore done{0};
+    Holder done;
   };
   auto move = std::make_shared<Move>();
   {
@@ -77,9 +76,9 @@ bool WidgetSetup::moveClearCredentials(double seconds) {
       // it is stored.
       move->moved[i] = credentials->find(key) || credentials->store(key, value);
     }
-    move->done.release();
+    move->done.finish();
   }).detach();
-  if (!move->done.try_acquire_for(std::chrono::duration<double>(seconds))) return false;
+  if (!move->done.wait(seconds)) return false;
   const std::lock_guard guard(lock_);
   bool changed = false;
   for (std::size_t i = 0; i < move->clear.size(); ++i) {

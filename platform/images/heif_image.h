@@ -2,7 +2,6 @@
 
 #include <QIODevice>
 #include <QImage>
-#include <QString>
 
 #include <optional>
 
@@ -23,16 +22,5 @@ inline constexpr qint64 kPlaneBytes = qint64(256) * 1024 * 1024;
 // threads. None when the file is no HEIF file, cannot be decoded, or its
 // planes would take more than `planeBytes`. Any thread.
 std::optional<QImage> read(QIODevice& file, int longest = 0, qint64 planeBytes = kPlaneBytes);
-
-// How `write` lays a picture out.
-struct Layout {
-  int tile = 0;           // > 0: a grid of tile × tile pictures, as phones store photos
-  QImage thumbnail;       // when not null: stored as the picture's thumbnail
-  QString preset;         // the encoder's speed preset ("ultrafast" … "placebo"); its default when empty
-};
-
-// Writes `image` as a HEIC file at `quality` (0…100). For tests and benches,
-// which need such files.
-bool write(const QImage& image, const QString& path, int quality, const Layout& layout = {});
 
 }  // namespace HeifImage

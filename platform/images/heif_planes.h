@@ -9,7 +9,8 @@
 // A decoded picture in its stored form (luma and chroma planes, or grey, or
 // separate red, green and blue) turned into a small RGB picture: each plane
 // is averaged down in whole blocks first, so the colour conversion and the
-// final smooth scaling see at most twice the pixels of the result.
+// final smooth scaling see less than twice the sides of the result (so up to
+// four times its pixels).
 namespace HeifPlanes {
 
 struct Plane {

@@ -1,6 +1,7 @@
 #include "platform/images/heif_boxes.h"
 #include "platform/images/heif_image.h"
 #include "platform/images/heif_planes.h"
+#include "platform/images/heif_writer.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -58,12 +59,12 @@ TEST_F(HeifImageTest, GridsAndSinglePicturesReadBackInTheirColours) {
   const QImage source = bands(1100, 700);
   struct Case {
     const char* name;
-    HeifImage::Layout layout;
+    HeifWriter::Layout layout;
   };
   const Case cases[] = {{"single", {}}, {"grid", {512, {}, {}}}, {"small tiles", {256, {}, {}}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(HeifImage::write(source, dir.filePath("p.heic"), 90, c.layout));
+    ASSERT_TRUE(HeifWriter::write(source, dir.filePath("p.heic"), 90, c.layout));
     const std::optional<QImage> whole = read("p.heic", 0);
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->size(), source.size());
@@ -91,7 +92,7 @@ TEST_F(HeifImageTest, AThumbnailIsReadWhenItIsLargeEnough) {
     SCOPED_TRACE(c.name);
     QImage red(c.thumbnail, QImage::Format_RGB32);
     red.fill(qRgb(255, 0, 0));
-    ASSERT_TRUE(HeifImage::write(blue, dir.filePath("t.heic"), 70, {512, red, {}}));
+    ASSERT_TRUE(HeifWriter::write(blue, dir.filePath("t.heic"), 70, {512, red, {}}));
     const std::optional<QImage> got = read("t.heic", 480);
     ASSERT_TRUE(got);
     EXPECT_EQ(got->size(), QSize(480, 320));
@@ -103,7 +104,7 @@ TEST_F(HeifImageTest, AThumbnailIsReadWhenItIsLargeEnough) {
 
 TEST_F(HeifImageTest, ThePlanesMustFitTheMemoryBound) {
   // 1100 × 700 at 8 bits: 2,310,000 bytes of planes at most.
-  ASSERT_TRUE(HeifImage::write(bands(1100, 700), dir.filePath("p.heic"), 60, {512, {}, {}}));
+  ASSERT_TRUE(HeifWriter::write(bands(1100, 700), dir.filePath("p.heic"), 60, {512, {}, {}}));
   QFile file(dir.filePath("p.heic"));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(HeifImage::read(file, 480, 2309999), std::nullopt);

@@ -1,6 +1,7 @@
 #include "platform/core/files.h"
 #include "platform/images/heif_image.h"
-#include "tests/widgets/feed_fixture.h"
+#include "platform/images/heif_writer.h"
+#include "tests/widgets/photo_fixture.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -13,14 +14,8 @@
 
 namespace {
 
-class PhotoTest : public FeedFixture {
+class PhotoTest : public PhotoFixture {
 protected:
-  void SetUp() override {
-    FeedFixture::SetUp();
-    folder = dir.filePath("Bilder");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    setup->write("folder", folder);
-  }
   // A picture whose top left quarter is red, so turns show.
   QString picture(const QString& name, int w, int h, const char* format = "png") {
     QImage image(w, h, QImage::Format_RGB32);
@@ -36,9 +31,6 @@ protected:
   QJsonObject step() {
     advance(8.5);
     return board({"photos"});
-  }
-  static QImage shown(const QJsonObject& b) {
-    return QImage::fromData(QByteArray::fromBase64(b.value("photo").toString().toLatin1()), "JPEG");
   }
   QStringList listed() {
     QStringList names;
@@ -65,8 +57,6 @@ protected:
     ASSERT_EQ(::write(fd, bytes.data().constData(), size_t(bytes.data().size())), bytes.data().size());
     ::close(fd);
   }
-
-  QString folder;
 };
 
 TEST_F(PhotoTest, TheListingKeepsPicturesInCodePointOrder) {
@@ -158,7 +148,7 @@ TEST_F(PhotoTest, ATurnedJpegShowsUpright) {
 TEST_F(PhotoTest, HeicPhotosAreReadThroughLibheif) {
   QImage image(960, 640, QImage::Format_RGB32);
   image.fill(qRgb(0, 0, 255));
-  ASSERT_TRUE(HeifImage::write(image, folder + "/phone.heic", 60));
+  ASSERT_TRUE(HeifWriter::write(image, folder + "/phone.heic", 60));
   const QJsonObject b = step();
   const QImage got = shown(b);
   ASSERT_EQ(got.size(), QSize(480, 320));

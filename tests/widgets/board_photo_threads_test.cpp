@@ -1,6 +1,5 @@
-#include "tests/widgets/feed_fixture.h"
+#include "tests/widgets/photo_fixture.h"
 
-#include <QDir>
 #include <QImage>
 
 #include <atomic>
@@ -8,21 +7,15 @@
 
 namespace {
 
-using PhotoThreadsTest = FeedFixture;
+using PhotoThreadsTest = PhotoFixture;
 
 TEST_F(PhotoThreadsTest, ADrawingPastItsLimitIsShownByTheNextStepWithoutDrawingAgain) {
   // The photo queue draws while the feed's queue waits for it, across a hand-over.
-  const QString folder = dir.filePath("Bilder");
-  ASSERT_TRUE(QDir().mkpath(folder));
-  setup->write("folder", folder);
   for (int w : {10, 20, 30}) {
     QImage image(w, 10, QImage::Format_RGB32);
     image.fill(Qt::gray);
     ASSERT_TRUE(image.save(folder + QStringLiteral("/%1.png").arg(QChar('A' + w / 10 - 1))));
   }
-  const auto shown = [](const QJsonObject& b) {
-    return QImage::fromData(QByteArray::fromBase64(b.value("photo").toString().toLatin1()), "JPEG");
-  };
   std::counting_semaphore<> gate(0);
   std::atomic<bool> hold{false};
   std::atomic<int> draws{0};
