@@ -270,13 +270,17 @@ const std::vector<std::int64_t>& HostStats::listing() {
   return pids_;
 }
 
+// A file of a process, named only when it is opened: most ticks open none.
+QByteArray HostStats::path(std::int64_t pid, const char* leaf) const {
+  return root_ + '/' + QByteArray::number(pid) + leaf;
+}
+
 // Reads one process: its schedstat first, where it has one, so that a
 // process that has not run keeps its last reading; else its stat line.
 HostStats::Read HostStats::readTask(Kept& task, bool keep, char* line, std::size_t size) {
-  const QByteArray base = root_ + '/' + QByteArray::number(task.pid);
   std::optional<std::pair<std::uint64_t, std::uint64_t>> ran;
   if (task.read && task.threads == 1 && keep) {
-    if (task.schedstat < 0) task.schedstat = openFile(base + "/schedstat");
+    if (task.schedstat < 0) task.schedstat = openFile(path(task.pid, "/schedstat"));
     if (task.schedstat >= 0) {
       const auto text = readAgain(task.schedstat, line, size);
       if (!text) return Read::ended;
@@ -286,7 +290,7 @@ HostStats::Read HostStats::readTask(Kept& task, bool keep, char* line, std::size
       if (ran && task.ran == ran) return Read::kept;
     }
   }
-  if (task.stat < 0) task.stat = openFile(base + "/stat");
+  if (task.stat < 0) task.stat = openFile(path(task.pid, "/stat"));
   if (task.stat < 0) return Read::ended;
   const auto text = readAgain(task.stat, line, size);
   if (!text) return Read::ended;
@@ -372,7 +376,7 @@ std::optional<std::uint64_t> HostStats::resident(std::int64_t pid) {
   const auto task = std::lower_bound(kept_.begin(), kept_.end(), pid,
                                      [](const Kept& k, std::int64_t p) { return k.pid < p; });
   if (task == kept_.end() || task->pid != pid) return std::nullopt;
-  const int fd = task->stat >= 0 ? task->stat : openFile(root_ + '/' + QByteArray::number(pid) + "/stat");
+  const int fd = task->stat >= 0 ? task->stat : openFile(path(pid, "/stat"));
   if (fd < 0) return std::nullopt;
   char line[4096];
   const auto text = readAgain(fd, line, sizeof line);

@@ -101,6 +101,7 @@ class HostStats final {
 
   const std::vector<std::int64_t>& listing();
   std::optional<std::int64_t> lastPid();
+  QByteArray path(std::int64_t pid, const char* leaf) const;
   Read readTask(Kept& task, bool keep, char* line, std::size_t size);
   static void release(Kept& task);
   static void release(Interface& net);
