@@ -322,7 +322,7 @@ void HostStats::eachTask(const std::function<void(const Task&)>& take) {
   // process that ended fails to read and is closed; its pid, if listed again,
   // is a new process and opened anew.
   std::vector<Kept> kept;
-  kept.reserve(std::min(pids.size(), kMaxFiles));
+  kept.reserve(pids.size());
   std::size_t files = 0;
   auto old = kept_.begin();
   char line[4096];  // a stat line is some 300 bytes
@@ -333,7 +333,7 @@ void HostStats::eachTask(const std::function<void(const Task&)>& take) {
     bool before = false;
     if (old != kept_.end() && old->pid == pid) {
       task = std::move(*old);
-      *old++ = Kept{};
+      ++old;  // passed for good: its files are task's now
       before = true;
     }
     const bool room = files + 2 <= kMaxFiles;
