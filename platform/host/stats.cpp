@@ -51,10 +51,17 @@ struct Stat {
   std::string_view name;
 };
 
+// The whole of [from, to) as one number; an empty range is none.
 template <typename Number>
-bool parse(const char* from, const char* to, Number& value) {
-  const auto [stop, error] = std::from_chars(from, to, value);
+bool parse(const char* from, const char* to, Number& value, int base = 10) {
+  const auto [stop, error] = std::from_chars(from, to, value, base);
   return error == std::errc() && stop == to;
+}
+
+// A kernel file's line without the newline and spaces it ends with.
+std::string_view withoutEnd(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+  return text;
 }
 
 // One line of /proc/PID/stat: "pid (name) state ppid …"; the name may hold
@@ -176,12 +183,10 @@ std::optional<HostStats::Traffic> HostStats::traffic() {
   const auto counter = [&](int fd, int base) -> std::optional<std::uint64_t> {
     const auto read = readAgain(fd, text, sizeof text);
     if (!read) return std::nullopt;
-    std::string_view digits = *read;
-    while (!digits.empty() && (digits.back() == '\n' || digits.back() == ' ')) digits.remove_suffix(1);
+    std::string_view digits = withoutEnd(*read);
     if (base == 16 && digits.starts_with("0x")) digits.remove_prefix(2);
     std::uint64_t value = 0;
-    const auto [stop, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
-    if (error != std::errc() || stop != digits.data() + digits.size() || digits.empty()) return std::nullopt;
+    if (!parse(digits.data(), digits.data() + digits.size(), value, base)) return std::nullopt;
     return value;
   };
   for (const QString& name : names) {
@@ -248,8 +253,7 @@ std::optional<std::int64_t> HostStats::lastPid() {
   char text[128];
   const auto line = readAgain(loadavg_, text, sizeof text);
   if (!line) return std::nullopt;
-  std::string_view rest = *line;
-  while (!rest.empty() && (rest.back() == '\n' || rest.back() == ' ')) rest.remove_suffix(1);
+  const std::string_view rest = withoutEnd(*line);
   const std::size_t space = rest.rfind(' ');
   if (space == std::string_view::npos) return std::nullopt;
   std::int64_t pid = 0;
