@@ -126,6 +126,24 @@ std::optional<std::string_view> readAgain(int fd, char* buffer, std::size_t size
 
 int openFile(const QByteArray& path) { return open(path.constData(), O_RDONLY | O_CLOEXEC); }
 
+void closeFile(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+// One number of a file of /sys/class/net/NAME, read again from its start:
+// the flags in hexadecimal ("0x1003"), the byte counters in decimal.
+std::optional<std::uint64_t> counter(int fd, int base) {
+  char text[64];
+  const auto read = readAgain(fd, text, sizeof text);
+  if (!read) return std::nullopt;
+  std::string_view digits = withoutEnd(*read);
+  if (base == 16 && digits.starts_with("0x")) digits.remove_prefix(2);
+  std::uint64_t value = 0;
+  if (!parse(digits.data(), digits.data() + digits.size(), value, base)) return std::nullopt;
+  return value;
+}
+
 std::uint64_t pageSize() {
   static const std::uint64_t size = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
   return size;
@@ -171,66 +189,71 @@ std::optional<HostStats::Traffic> HostStats::traffic() {
     interfaces_.clear();
     return std::nullopt;
   }
-  constexpr std::uint64_t kUp = 0x1, kLoopback = 0x8;  // IFF_UP, IFF_LOOPBACK
-  // The counter files stay open from tick to tick, as the stat files do; a
-  // file of an interface that went away fails, and a name listed again is
-  // opened anew.
+  // The files stay open from tick to tick, as the stat files do, up to
+  // kMaxNetFiles; a file of an interface that went away fails, and a name
+  // listed again is opened anew.
   std::vector<Interface> kept;
   kept.reserve(static_cast<std::size_t>(names.size()));
+  std::size_t files = 0;
   auto old = interfaces_.begin();
   Traffic sum;
-  char text[64];
-  const auto counter = [&](int fd, int base) -> std::optional<std::uint64_t> {
-    const auto read = readAgain(fd, text, sizeof text);
-    if (!read) return std::nullopt;
-    std::string_view digits = withoutEnd(*read);
-    if (base == 16 && digits.starts_with("0x")) digits.remove_prefix(2);
-    std::uint64_t value = 0;
-    if (!parse(digits.data(), digits.data() + digits.size(), value, base)) return std::nullopt;
-    return value;
-  };
   for (const QString& name : names) {
     for (; old != interfaces_.end() && old->name < name; ++old) release(*old);
     Interface net;
     net.name = name;
-    if (old != interfaces_.end() && old->name == name) net = std::exchange(*old++, Interface{});
-    std::optional<std::uint64_t> flags, received, sent;
-    for (int attempt = 0; attempt < 2 && !(flags && received && sent); ++attempt) {
-      if (attempt > 0 || net.flags < 0) {
-        release(net);
-        if (!openInterface(net)) break;
-      }
-      flags = counter(net.flags, 16);
-      received = counter(net.received, 10);
-      sent = counter(net.sent, 10);
+    if (old != interfaces_.end() && old->name == name) {
+      net = std::move(*old);
+      ++old;
     }
-    if (!flags || !received || !sent) {
+    const bool before = net.flags >= 0;
+    bool read = readInterface(net, sum);
+    if (!read && before) {
+      // Files of an interface that went away: the name may be another's now.
       release(net);
-      continue;
+      read = readInterface(net, sum);
     }
-    kept.push_back(std::exchange(net, Interface{}));
-    if (!(*flags & kUp) || (*flags & kLoopback)) continue;
-    sum.received += *received;
-    sum.sent += *sent;
+    const std::size_t open = std::size_t(net.flags >= 0) + std::size_t(net.received >= 0) + std::size_t(net.sent >= 0);
+    if (read && files + open <= kMaxNetFiles) {
+      files += open;
+      kept.push_back(std::move(net));
+    } else {
+      release(net);
+    }
   }
   for (; old != interfaces_.end(); ++old) release(*old);
   interfaces_ = std::move(kept);
   return sum;
 }
 
-bool HostStats::openInterface(Interface& net) const {
-  const QByteArray base = QFile::encodeName(sys_ + QStringLiteral("/class/net/") + net.name);
-  net.flags = openFile(base + "/flags");
-  net.received = openFile(base + "/statistics/rx_bytes");
-  net.sent = openFile(base + "/statistics/tx_bytes");
-  return net.flags >= 0 && net.received >= 0 && net.sent >= 0;
+// Reads an interface's flags and, only while it is up and not the loopback,
+// its byte counters, which go into `sum`; the counters of the others stay
+// closed, as they are never added. False when a file cannot be read.
+bool HostStats::readInterface(Interface& net, Traffic& sum) const {
+  constexpr std::uint64_t kUp = 0x1, kLoopback = 0x8;  // IFF_UP, IFF_LOOPBACK
+  if (net.flags < 0) net.flags = openFile(netFile(net.name, "/flags"));
+  const auto flags = counter(net.flags, 16);
+  if (!flags) return false;
+  if (!(*flags & kUp) || (*flags & kLoopback)) {
+    closeFile(net.received);
+    closeFile(net.sent);
+    return true;
+  }
+  if (net.received < 0) net.received = openFile(netFile(net.name, "/statistics/rx_bytes"));
+  if (net.sent < 0) net.sent = openFile(netFile(net.name, "/statistics/tx_bytes"));
+  const auto received = counter(net.received, 10);
+  const auto sent = counter(net.sent, 10);
+  if (!received || !sent) return false;
+  sum.received += *received;
+  sum.sent += *sent;
+  return true;
+}
+
+QByteArray HostStats::netFile(const QString& name, const char* leaf) const {
+  return QFile::encodeName(sys_ + QStringLiteral("/class/net/") + name) + leaf;
 }
 
 void HostStats::release(Interface& net) {
-  for (int* fd : {&net.flags, &net.received, &net.sent}) {
-    if (*fd >= 0) close(*fd);
-    *fd = -1;
-  }
+  for (int* fd : {&net.flags, &net.received, &net.sent}) closeFile(*fd);
 }
 
 HostStats::~HostStats() {
@@ -240,10 +263,7 @@ HostStats::~HostStats() {
 }
 
 void HostStats::release(Kept& task) {
-  for (int* fd : {&task.stat, &task.schedstat}) {
-    if (*fd >= 0) close(*fd);
-    *fd = -1;
-  }
+  for (int* fd : {&task.stat, &task.schedstat}) closeFile(*fd);
 }
 
 // The last field of /proc/loadavg, the pid most recently handed out.
