@@ -69,8 +69,8 @@ std::optional<Volume::State> VolumeWatch::read(double seconds) {
   if (current()) return state_;
   const bool connecting = link_ == Link::down;
   if (connecting) link_ = Link::connecting;
-  // Only an answer asked for after this reading began counts: a change made
-  // a moment ago elsewhere must not read as the old level.
+  // Only an answer asked for after this reading began counts: an earlier one
+  // may predate the report or the change of our own that makes it ask.
   fresh_ = false;
   guard.unlock();
   if (connecting)
