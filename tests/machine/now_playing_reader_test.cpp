@@ -220,7 +220,8 @@ TEST_F(NowPlayingTool, CommandsGoToTheToolWithoutWaiting) {
   for (const auto& c : cases) {
     NowPlaying::command(QString::fromLatin1(c.cmd));
     want << QString::fromLatin1(c.word);
-    // Started detached: the call ends before the tool does, so wait for it here.
+    // Run on the commands' own queue: the call ends before the tool does, so
+    // wait for it here.
     ASSERT_TRUE(spinUntil([&] { return tool.calls().size() == want.size(); }, 30)) << c.cmd;
   }
   EXPECT_EQ(tool.calls(), want);
