@@ -193,7 +193,7 @@ TEST_F(NowPlayingTool, RendersALocalArtworkFileAndLeavesARemoteOneToTheLookup) {
   EXPECT_EQ(decoded(snap->art).size(), QSize(240, 240));
   EXPECT_TRUE(snap->artUrl.isEmpty());
 
-  // A pipe named as artwork is never opened (it would block the reading).
+  // A pipe named as artwork is never read (it would block the reading).
   const QString fifo = dir.filePath(QStringLiteral("fifo"));
   ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
   line.artUrl = QUrl::fromLocalFile(fifo).toString();
