@@ -20,11 +20,10 @@ QString StatusPicture::name() { return QStringLiteral("zantovel"); }
 QList<int> StatusPicture::sizes() { return {16, 22, 24, 32}; }
 
 QString StatusPicture::themeFolder() {
-  const QString dir = QCoreApplication::applicationDirPath();
-  for (const QString& folder : {dir + QStringLiteral("/icons"), dir + QStringLiteral("/../share/icons")}) {
-    if (QFile::exists(pathIn(folder, sizes().constFirst()))) return folder;
-  }
-  return {};
+  // Where an install puts share/icons, seen from the program: the build lays
+  // the tree at the same place.
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/" ZANTOVEL_ICON_FOLDER);
+  return QFile::exists(pathIn(folder, sizes().constFirst())) ? folder : QString();
 }
 
 QList<QImage> StatusPicture::drawn() {

@@ -6,8 +6,8 @@
 #include <QString>
 
 // The program's picture as drawn for each size panels and title bars use,
-// read from the icon theme tree that lies beside the program (or in its
-// share folder once installed).
+// read from the icon theme tree in the share folder of the program's prefix
+// (the same place from the program in a build folder).
 namespace StatusPicture {
 
 // The name the tree holds the picture under.

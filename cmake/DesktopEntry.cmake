@@ -7,15 +7,19 @@ if(IS_ABSOLUTE "${ZANTOVEL_BINDIR}")
 else()
   set(program "${CMAKE_INSTALL_PREFIX}/${ZANTOVEL_BINDIR}/zantovel")
 endif()
-# Exec by the Desktop Entry rules: a path with a reserved character is quoted
-# (with ", `, $ and \ escaped), then the whole is escaped as a string value;
-# "%" would start a field code.
+# Exec by the Desktop Entry rules, as the login item writes it
+# (platform/desktop/login_item.cpp): a path with a reserved character is
+# quoted (with ", `, $ and \ escaped), then the whole is escaped as a string
+# value (\, newline, tab, carriage return); "%" would start a field code.
 set(exec "${program}")
 if(exec MATCHES "[ \t\n\"'\\><~|&;$*?#()`]")
   string(REGEX REPLACE "([\"`$\\])" "\\\\\\1" exec "${exec}")
   set(exec "\"${exec}\"")
 endif()
 string(REPLACE "\\" "\\\\" exec "${exec}")
+string(REPLACE "\n" "\\n" exec "${exec}")
+string(REPLACE "\t" "\\t" exec "${exec}")
+string(REPLACE "\r" "\\r" exec "${exec}")
 string(REPLACE "%" "%%" exec "${exec}")
 set(ZANTOVEL_EXEC "${exec}")
 # One file per installed path: installations into other prefixes may run at

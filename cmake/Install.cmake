@@ -1,8 +1,8 @@
 # Where an installed Zantovel lies, relative to the install prefix
 # (GNUInstallDirs): the program in bin/, its modules in lib/zantovel/ (found
 # from the program by ZANTOVEL_MODULE_FOLDER), the status picture and program
-# icon in share/icons/hicolor (found from the program as ../share/icons), the
-# desktop entry and AppStream metadata in share/.
+# icon in share/icons/hicolor (found from the program by ZANTOVEL_ICON_FOLDER),
+# the desktop entry and AppStream metadata in share/.
 
 install(TARGETS zantovel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 get_property(zantovel_modules GLOBAL PROPERTY ZANTOVEL_MODULES)

@@ -2,6 +2,7 @@
 #include "machine/now_playing_private.h"
 #include "machine/now_playing_testing.h"
 
+#include "platform/core/byte_paths.h"
 #include "platform/core/holder.h"
 #include "platform/images/jpeg.h"
 #include "platform/core/main_queue.h"
@@ -9,7 +10,6 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QUrl>
 
@@ -45,14 +45,12 @@ bool toolOnlyWithPlayers() {
   return t.onlyWithPlayers;
 }
 
-// Only a regular file is opened: a pipe or a device named as artwork would
-// block the tick or never end.
+// Only a regular file is read, as the opened file tells: a pipe or a device
+// named as artwork would block the tick or never end.
 std::optional<QByteArray> readArtFile(const QString& path) {
-  const QFileInfo info(path);
-  if (!info.isFile() || info.size() > kMaxArtFile) return std::nullopt;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  QByteArray bytes = file.read(kMaxArtFile + 1);
+  const std::unique_ptr<QFile> file = BytePaths::openRegular(QFile::encodeName(path));
+  if (!file || file->size() > kMaxArtFile) return std::nullopt;
+  QByteArray bytes = file->read(kMaxArtFile + 1);
   if (bytes.isEmpty() || bytes.size() > kMaxArtFile) return std::nullopt;
   return bytes;
 }

@@ -51,10 +51,17 @@ struct Stat {
   std::string_view name;
 };
 
+// The whole of [from, to) as one number; an empty range is none.
 template <typename Number>
-bool parse(const char* from, const char* to, Number& value) {
-  const auto [stop, error] = std::from_chars(from, to, value);
+bool parse(const char* from, const char* to, Number& value, int base = 10) {
+  const auto [stop, error] = std::from_chars(from, to, value, base);
   return error == std::errc() && stop == to;
+}
+
+// A kernel file's line without the newline and spaces it ends with.
+std::string_view withoutEnd(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+  return text;
 }
 
 // One line of /proc/PID/stat: "pid (name) state ppid …"; the name may hold
@@ -119,6 +126,24 @@ std::optional<std::string_view> readAgain(int fd, char* buffer, std::size_t size
 
 int openFile(const QByteArray& path) { return open(path.constData(), O_RDONLY | O_CLOEXEC); }
 
+void closeFile(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+// One number of a file of /sys/class/net/NAME, read again from its start:
+// the flags in hexadecimal ("0x1003"), the byte counters in decimal.
+std::optional<std::uint64_t> counter(int fd, int base) {
+  char text[64];
+  const auto read = readAgain(fd, text, sizeof text);
+  if (!read) return std::nullopt;
+  std::string_view digits = withoutEnd(*read);
+  if (base == 16 && digits.starts_with("0x")) digits.remove_prefix(2);
+  std::uint64_t value = 0;
+  if (!parse(digits.data(), digits.data() + digits.size(), value, base)) return std::nullopt;
+  return value;
+}
+
 std::uint64_t pageSize() {
   static const std::uint64_t size = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
   return size;
@@ -164,68 +189,71 @@ std::optional<HostStats::Traffic> HostStats::traffic() {
     interfaces_.clear();
     return std::nullopt;
   }
-  constexpr std::uint64_t kUp = 0x1, kLoopback = 0x8;  // IFF_UP, IFF_LOOPBACK
-  // The counter files stay open from tick to tick, as the stat files do; a
-  // file of an interface that went away fails, and a name listed again is
-  // opened anew.
+  // The files stay open from tick to tick, as the stat files do, up to
+  // kMaxNetFiles; a file of an interface that went away fails, and a name
+  // listed again is opened anew.
   std::vector<Interface> kept;
   kept.reserve(static_cast<std::size_t>(names.size()));
+  std::size_t files = 0;
   auto old = interfaces_.begin();
   Traffic sum;
-  char text[64];
-  const auto counter = [&](int fd, int base) -> std::optional<std::uint64_t> {
-    const auto read = readAgain(fd, text, sizeof text);
-    if (!read) return std::nullopt;
-    std::string_view digits = *read;
-    while (!digits.empty() && (digits.back() == '\n' || digits.back() == ' ')) digits.remove_suffix(1);
-    if (base == 16 && digits.starts_with("0x")) digits.remove_prefix(2);
-    std::uint64_t value = 0;
-    const auto [stop, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
-    if (error != std::errc() || stop != digits.data() + digits.size() || digits.empty()) return std::nullopt;
-    return value;
-  };
   for (const QString& name : names) {
     for (; old != interfaces_.end() && old->name < name; ++old) release(*old);
     Interface net;
     net.name = name;
-    if (old != interfaces_.end() && old->name == name) net = std::exchange(*old++, Interface{});
-    std::optional<std::uint64_t> flags, received, sent;
-    for (int attempt = 0; attempt < 2 && !(flags && received && sent); ++attempt) {
-      if (attempt > 0 || net.flags < 0) {
-        release(net);
-        if (!openInterface(net)) break;
-      }
-      flags = counter(net.flags, 16);
-      received = counter(net.received, 10);
-      sent = counter(net.sent, 10);
+    if (old != interfaces_.end() && old->name == name) {
+      net = std::move(*old);
+      ++old;
     }
-    if (!flags || !received || !sent) {
+    const bool before = net.flags >= 0;
+    bool read = readInterface(net, sum);
+    if (!read && before) {
+      // Files of an interface that went away: the name may be another's now.
       release(net);
-      continue;
+      read = readInterface(net, sum);
     }
-    kept.push_back(std::exchange(net, Interface{}));
-    if (!(*flags & kUp) || (*flags & kLoopback)) continue;
-    sum.received += *received;
-    sum.sent += *sent;
+    const std::size_t open = std::size_t(net.flags >= 0) + std::size_t(net.received >= 0) + std::size_t(net.sent >= 0);
+    if (read && files + open <= kMaxNetFiles) {
+      files += open;
+      kept.push_back(std::move(net));
+    } else {
+      release(net);
+    }
   }
   for (; old != interfaces_.end(); ++old) release(*old);
   interfaces_ = std::move(kept);
   return sum;
 }
 
-bool HostStats::openInterface(Interface& net) const {
-  const QByteArray base = QFile::encodeName(sys_ + QStringLiteral("/class/net/") + net.name);
-  net.flags = openFile(base + "/flags");
-  net.received = openFile(base + "/statistics/rx_bytes");
-  net.sent = openFile(base + "/statistics/tx_bytes");
-  return net.flags >= 0 && net.received >= 0 && net.sent >= 0;
+// Reads an interface's flags and, only while it is up and not the loopback,
+// its byte counters, which go into `sum`; the counters of the others stay
+// closed, as they are never added. False when a file cannot be read.
+bool HostStats::readInterface(Interface& net, Traffic& sum) const {
+  constexpr std::uint64_t kUp = 0x1, kLoopback = 0x8;  // IFF_UP, IFF_LOOPBACK
+  if (net.flags < 0) net.flags = openFile(netFile(net.name, "/flags"));
+  const auto flags = counter(net.flags, 16);
+  if (!flags) return false;
+  if (!(*flags & kUp) || (*flags & kLoopback)) {
+    closeFile(net.received);
+    closeFile(net.sent);
+    return true;
+  }
+  if (net.received < 0) net.received = openFile(netFile(net.name, "/statistics/rx_bytes"));
+  if (net.sent < 0) net.sent = openFile(netFile(net.name, "/statistics/tx_bytes"));
+  const auto received = counter(net.received, 10);
+  const auto sent = counter(net.sent, 10);
+  if (!received || !sent) return false;
+  sum.received += *received;
+  sum.sent += *sent;
+  return true;
+}
+
+QByteArray HostStats::netFile(const QString& name, const char* leaf) const {
+  return QFile::encodeName(sys_ + QStringLiteral("/class/net/") + name) + leaf;
 }
 
 void HostStats::release(Interface& net) {
-  for (int* fd : {&net.flags, &net.received, &net.sent}) {
-    if (*fd >= 0) close(*fd);
-    *fd = -1;
-  }
+  for (int* fd : {&net.flags, &net.received, &net.sent}) closeFile(*fd);
 }
 
 HostStats::~HostStats() {
@@ -235,10 +263,7 @@ HostStats::~HostStats() {
 }
 
 void HostStats::release(Kept& task) {
-  for (int* fd : {&task.stat, &task.schedstat}) {
-    if (*fd >= 0) close(*fd);
-    *fd = -1;
-  }
+  for (int* fd : {&task.stat, &task.schedstat}) closeFile(*fd);
 }
 
 // The last field of /proc/loadavg, the pid most recently handed out.
@@ -248,8 +273,7 @@ std::optional<std::int64_t> HostStats::lastPid() {
   char text[128];
   const auto line = readAgain(loadavg_, text, sizeof text);
   if (!line) return std::nullopt;
-  std::string_view rest = *line;
-  while (!rest.empty() && (rest.back() == '\n' || rest.back() == ' ')) rest.remove_suffix(1);
+  const std::string_view rest = withoutEnd(*line);
   const std::size_t space = rest.rfind(' ');
   if (space == std::string_view::npos) return std::nullopt;
   std::int64_t pid = 0;
@@ -270,13 +294,17 @@ const std::vector<std::int64_t>& HostStats::listing() {
   return pids_;
 }
 
+// A file of a process, named only when it is opened: most ticks open none.
+QByteArray HostStats::path(std::int64_t pid, const char* leaf) const {
+  return root_ + '/' + QByteArray::number(pid) + leaf;
+}
+
 // Reads one process: its schedstat first, where it has one, so that a
 // process that has not run keeps its last reading; else its stat line.
 HostStats::Read HostStats::readTask(Kept& task, bool keep, char* line, std::size_t size) {
-  const QByteArray base = root_ + '/' + QByteArray::number(task.pid);
   std::optional<std::pair<std::uint64_t, std::uint64_t>> ran;
   if (task.read && task.threads == 1 && keep) {
-    if (task.schedstat < 0) task.schedstat = openFile(base + "/schedstat");
+    if (task.schedstat < 0) task.schedstat = openFile(path(task.pid, "/schedstat"));
     if (task.schedstat >= 0) {
       const auto text = readAgain(task.schedstat, line, size);
       if (!text) return Read::ended;
@@ -286,7 +314,7 @@ HostStats::Read HostStats::readTask(Kept& task, bool keep, char* line, std::size
       if (ran && task.ran == ran) return Read::kept;
     }
   }
-  if (task.stat < 0) task.stat = openFile(base + "/stat");
+  if (task.stat < 0) task.stat = openFile(path(task.pid, "/stat"));
   if (task.stat < 0) return Read::ended;
   const auto text = readAgain(task.stat, line, size);
   if (!text) return Read::ended;
@@ -318,7 +346,7 @@ void HostStats::eachTask(const std::function<void(const Task&)>& take) {
   // process that ended fails to read and is closed; its pid, if listed again,
   // is a new process and opened anew.
   std::vector<Kept> kept;
-  kept.reserve(std::min(pids.size(), kMaxFiles));
+  kept.reserve(pids.size());
   std::size_t files = 0;
   auto old = kept_.begin();
   char line[4096];  // a stat line is some 300 bytes
@@ -329,7 +357,7 @@ void HostStats::eachTask(const std::function<void(const Task&)>& take) {
     bool before = false;
     if (old != kept_.end() && old->pid == pid) {
       task = std::move(*old);
-      *old++ = Kept{};
+      ++old;  // passed for good: its files are task's now
       before = true;
     }
     const bool room = files + 2 <= kMaxFiles;
@@ -372,7 +400,7 @@ std::optional<std::uint64_t> HostStats::resident(std::int64_t pid) {
   const auto task = std::lower_bound(kept_.begin(), kept_.end(), pid,
                                      [](const Kept& k, std::int64_t p) { return k.pid < p; });
   if (task == kept_.end() || task->pid != pid) return std::nullopt;
-  const int fd = task->stat >= 0 ? task->stat : openFile(root_ + '/' + QByteArray::number(pid) + "/stat");
+  const int fd = task->stat >= 0 ? task->stat : openFile(path(pid, "/stat"));
   if (fd < 0) return std::nullopt;
   char line[4096];
   const auto text = readAgain(fd, line, sizeof line);

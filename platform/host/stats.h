@@ -87,7 +87,8 @@ class HostStats final {
     // Run time and count of timeslices, read just before the stat line.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> ran;
   };
-  // Interface counters, kept open from tick to tick like the stat files.
+  // Interface files, kept open from tick to tick like the stat files: the
+  // flags, and the byte counters while it is up and not the loopback.
   struct Interface {
     QString name;
     int flags = -1;
@@ -101,18 +102,23 @@ class HostStats final {
 
   const std::vector<std::int64_t>& listing();
   std::optional<std::int64_t> lastPid();
+  QByteArray path(std::int64_t pid, const char* leaf) const;
   Read readTask(Kept& task, bool keep, char* line, std::size_t size);
   static void release(Kept& task);
   static void release(Interface& net);
-  bool openInterface(Interface& net) const;
+  bool readInterface(Interface& net, Traffic& sum) const;
+  QByteArray netFile(const QString& name, const char* leaf) const;
 
   QString proc_;
   QString sys_;
   QByteArray root_;
-  // Open files of the last listing, well below the usual limit of 1024,
-  // whatever the number of processes; by ascending pid.
+  // Files kept open, at most these of the last listing and of the
+  // interfaces: with loadavg well below the usual limit of 1024, whatever
+  // the number of processes and interfaces. One beyond them is opened for
+  // each reading.
   static constexpr std::size_t kMaxFiles = 600;
-  std::vector<Kept> kept_;
+  static constexpr std::size_t kMaxNetFiles = 90;
+  std::vector<Kept> kept_;  // by ascending pid
   // The last listing of /proc; listed again only when a process started
   // (the newest pid moved on) or one of its processes has gone.
   std::vector<std::int64_t> pids_;

@@ -69,8 +69,8 @@ std::optional<Volume::State> VolumeWatch::read(double seconds) {
   if (current()) return state_;
   const bool connecting = link_ == Link::down;
   if (connecting) link_ = Link::connecting;
-  // Only an answer asked for after this reading began counts: a change made
-  // a moment ago elsewhere must not read as the old level.
+  // Only an answer asked for after this reading began counts: an earlier one
+  // may predate the report or the change of our own that makes it ask.
   fresh_ = false;
   guard.unlock();
   if (connecting)
@@ -86,8 +86,8 @@ std::optional<Volume::State> VolumeWatch::read(double seconds) {
 // The last answer still holds: no question is on its way, and neither a
 // report of the server nor a change of our own came after it was asked.
 bool VolumeWatch::current() const {
-  return link_ == Link::up && subscribed_ && fresh_ && state_ && reports_ == answeredReports_ &&
-         g_ours.load() == answeredOurs_;
+  return link_ == Link::up && subscribed_ && fresh_ && state_ && reports_ == askedReports_ &&
+         g_ours.load() == askedOurs_;
 }
 
 std::uint64_t VolumeWatch::asked() {
@@ -185,15 +185,14 @@ void VolumeWatch::onEvent(pa_context* context, int, std::uint32_t, void* self) {
 }
 
 void VolumeWatch::query() {
-  Query asked{this, std::nullopt};
   {
     std::lock_guard guard(lock_);
     fresh_ = false;
     ++asked_;
-    asked.reports = reports_;
-    asked.ours = g_ours.load();
+    askedReports_ = reports_;
+    askedOurs_ = g_ours.load();
   }
-  Query& query = queries_.emplace_back(asked);
+  Query& query = queries_.emplace_back(Query{this, std::nullopt});
   const auto done = [](pa_context*, const pa_sink_info* info, int eol, void* user) {
     auto* q = static_cast<Query*>(user);
     if (eol == 0 && info && !q->found && pa_cvolume_valid(&info->volume))
@@ -209,14 +208,12 @@ void VolumeWatch::query() {
 }
 
 void VolumeWatch::answered(Query* query) {
-  const Query done = *query;
+  const std::optional<Volume::State> found = query->found;
   queries_.remove_if([query](const Query& q) { return &q == query; });
   // Only the answer to the latest question counts as fresh.
   std::lock_guard guard(lock_);
-  state_ = done.found;
+  state_ = found;
   fresh_ = queries_.empty();
-  answeredReports_ = done.reports;
-  answeredOurs_ = done.ours;
   changed_.notify_all();
 }
 

@@ -78,8 +78,6 @@ private:
   struct Query {
     VolumeWatch* watch = nullptr;
     std::optional<Volume::State> found;
-    std::uint64_t reports = 0;  // reports_ and our own changes when it was asked
-    std::uint64_t ours = 0;
   };
   std::list<Query> queries_;
   void answered(Query* query);
@@ -91,8 +89,10 @@ private:
   std::optional<Volume::State> state_;
   bool subscribed_ = false;      // the server reports changes to this connection
   std::uint64_t reports_ = 0;    // change reports that arrived
-  std::uint64_t answeredReports_ = 0;  // the stamps of the question state_ answers
-  std::uint64_t answeredOurs_ = 0;
+  // reports_ and our own changes when the latest question was asked: the
+  // one state_ answers while fresh_, as the server answers in order.
+  std::uint64_t askedReports_ = 0;
+  std::uint64_t askedOurs_ = 0;
   std::uint64_t asked_ = 0;
   std::vector<void (*)(VolumeWatch&)> work_;  // for the loop's thread
   bool quit_ = false;

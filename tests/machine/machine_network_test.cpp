@@ -25,6 +25,44 @@ TEST_F(Network, RatesComeFromTheCountersOfInterfacesThatAreUpAndNotTheLoopback) 
   EXPECT_EQ(r.netUp, 200000);
 }
 
+TEST_F(Network, AnInterfaceCountsWhileItIsUp) {
+  Machine machine(places());
+  counters("eth0", "7000000", "1400000");
+  counters("wlan0", "9000000", "9000000");  // down
+  machine.sensors();
+  write(QStringLiteral("sys/class/net/wlan0/flags"), "0x1003\n");
+  counters("wlan0", "9200000", "9100000");
+  clock_ += 2;
+  Machine::Readings r = machine.sensors();
+  EXPECT_EQ(r.netDn, 4600000);
+  EXPECT_EQ(r.netUp, 4550000);
+  write(QStringLiteral("sys/class/net/wlan0/flags"), "0x1002\n");
+  clock_ += 2;
+  machine.sensors();  // the totals went down: the base moves
+  counters("eth0", "7200000", "1600000");
+  clock_ += 2;
+  r = machine.sensors();
+  EXPECT_EQ(r.netDn, 100000);
+  EXPECT_EQ(r.netUp, 100000);
+}
+
+TEST_F(Network, EveryInterfaceCountsHoweverMany) {
+  constexpr int kInterfaces = 200;
+  const auto each = [&](int received) {
+    for (int i = 0; i < kInterfaces; ++i) {
+      const QByteArray name = "veth" + QByteArray::number(i);
+      write(QStringLiteral("sys/class/net/%1/flags").arg(QLatin1String(name)), "0x1003\n");
+      counters(name.constData(), QByteArray::number(received), "0");
+    }
+  };
+  each(1000);
+  Machine machine(places());
+  machine.sensors();
+  each(3000);
+  clock_ += 2;
+  EXPECT_EQ(machine.sensors().netDn, kInterfaces * 1000);
+}
+
 TEST_F(Network, ASampleTooSoonKeepsTheRatesButMovesTheBase) {
   Machine machine(places());
   machine.sensors();

@@ -2,6 +2,7 @@
 
 #include "machine/stats_message.h"
 #include "tests/support/private_sink.h"
+#include "tests/support/spin.h"
 
 namespace {
 
@@ -28,10 +29,11 @@ class Sound : public testing::Test {
 TEST_F(Sound, ReadsTheLevelAndTheMuteSwitch) {
   set("44%", "0");
   EXPECT_EQ(now(), std::pair(44.0, false));
+  // A change made elsewhere reads once the server's report of it is in.
   set("44%", "1");
-  EXPECT_EQ(now(), std::pair(44.0, true));
+  EXPECT_TRUE(spinUntil([&] { return now() == std::pair(44.0, true); }, 20));
   set("130%", "0");
-  EXPECT_EQ(now(), std::pair(100.0, false));
+  EXPECT_TRUE(spinUntil([&] { return now() == std::pair(100.0, false); }, 20));
   const Machine::Sound none = Machine::sound("zantovel_no_such_output");
   EXPECT_EQ(none.level, -1);
   EXPECT_FALSE(none.muted);

@@ -193,7 +193,7 @@ TEST_F(NowPlayingTool, RendersALocalArtworkFileAndLeavesARemoteOneToTheLookup) {
   EXPECT_EQ(decoded(snap->art).size(), QSize(240, 240));
   EXPECT_TRUE(snap->artUrl.isEmpty());
 
-  // A pipe named as artwork is never opened (it would block the reading).
+  // A pipe named as artwork is never read (it would block the reading).
   const QString fifo = dir.filePath(QStringLiteral("fifo"));
   ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
   line.artUrl = QUrl::fromLocalFile(fifo).toString();
@@ -220,7 +220,8 @@ TEST_F(NowPlayingTool, CommandsGoToTheToolWithoutWaiting) {
   for (const auto& c : cases) {
     NowPlaying::command(QString::fromLatin1(c.cmd));
     want << QString::fromLatin1(c.word);
-    // Started detached: the call ends before the tool does, so wait for it here.
+    // Run on the commands' own queue: the call ends before the tool does, so
+    // wait for it here.
     ASSERT_TRUE(spinUntil([&] { return tool.calls().size() == want.size(); }, 30)) << c.cmd;
   }
   EXPECT_EQ(tool.calls(), want);

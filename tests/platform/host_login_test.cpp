@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -23,6 +24,9 @@ const ExecCase kExecCases[] = {
     {"/opt/a\"b$c/z", "Exec=\"/opt/a\\\\\"b\\\\$c/z\"\n"},
     {"/opt/back\\slash/z", "Exec=\"/opt/back\\\\\\\\slash/z\"\n"},
     {"/opt/100%/z", "Exec=/opt/100%%/z\n"},
+    {"/opt/tab\there/z", "Exec=\"/opt/tab\\there/z\"\n"},
+    {"/opt/new\nline/z", "Exec=\"/opt/new\\nline/z\"\n"},
+    {"/opt/cr\rhere/z", "Exec=/opt/cr\\rhere/z\n"},
 };
 
 TEST(LoginItem, ExecIsQuotedByTheDesktopEntryRules) {
@@ -30,6 +34,33 @@ TEST(LoginItem, ExecIsQuotedByTheDesktopEntryRules) {
     SCOPED_TRACE(c.executable.toStdString());
     EXPECT_TRUE(QString::fromUtf8(LoginItem::entry(c.executable)).contains(c.exec))
         << LoginItem::entry(c.executable).toStdString();
+  }
+}
+
+// The menu entry that an install writes (cmake/DesktopEntry.cmake) runs
+// the installed program by the same Exec as the login item.
+TEST(LoginItem, TheInstalledMenuEntryHasTheSameExec) {
+  for (const ExecCase& c : kExecCases) {
+    SCOPED_TRACE(c.executable.toStdString());
+    QTemporaryDir dir;
+    const QString bin = QFileInfo(c.executable).path();
+    QProcess cmake;
+    cmake.setProcessChannelMode(QProcess::MergedChannels);
+    cmake.start(QStringLiteral(ZANTOVEL_CMAKE),
+                {QStringLiteral("-DZANTOVEL_DESKTOP_TEMPLATE=" ZANTOVEL_SOURCE "/resources/zantovel.desktop.in"),
+                 QStringLiteral("-DZANTOVEL_DESKTOP_WORK=") + dir.path() + QStringLiteral("/work"),
+                 QStringLiteral("-DZANTOVEL_BINDIR=") + bin, QStringLiteral("-DZANTOVEL_DATADIR=share"),
+                 QStringLiteral("-DCMAKE_INSTALL_PREFIX=") + dir.path(), QStringLiteral("-P"),
+                 QStringLiteral(ZANTOVEL_SOURCE "/cmake/DesktopEntry.cmake")});
+    ASSERT_TRUE(cmake.waitForFinished(30000));
+    ASSERT_EQ(cmake.exitCode(), 0) << cmake.readAll().toStdString();
+    const QByteArray entry = LoginItem::entry(bin + QStringLiteral("/zantovel"));
+    const qsizetype at = entry.indexOf("\nExec=");
+    const QByteArray exec = entry.mid(at, entry.indexOf('\n', at + 1) - at + 1);
+    EXPECT_TRUE(Files::read(dir.path() + QStringLiteral("/share/applications/zantovel.desktop"))
+                    .value_or(QByteArray())
+                    .contains(exec))
+        << exec.toStdString();
   }
 }
 
