@@ -14,6 +14,7 @@
 #include "platform/core/main_queue.h"
 #include "platform/dbus/single_instance.h"
 #include "platform/dbus/wake_watch.h"
+#include "platform/x11/window_activation.h"
 #include "widgets/board_feed.h"
 #include "widgets/board_hooks.h"
 #include "widgets/discord_link.h"
@@ -123,8 +124,8 @@ void AppMain::applicationDidFinishLaunching() {
     if (self) self->radio_->broadcastWidgets();
   };
   radio_->start();
-  instance_ = new SingleInstance([self] {
-    if (self) self->showYourself();
+  instance_ = new SingleInstance([self](const QString& token) {
+    if (self) self->showYourself(token);
   }, this);
 
   wake_ = new WakeWatch([self] {
@@ -135,9 +136,23 @@ void AppMain::applicationDidFinishLaunching() {
 
 void AppMain::setUpItem() {
   const QPointer<AppMain> self(this);
-  item_ = new StatusItem(menu(), [self](bool reachable) {
-    if (self) self->placeStatus(reachable);
-  }, this);
+  item_ = new StatusItem(
+      menu(),
+      [self](bool reachable) {
+        if (self) self->placeStatus(reachable);
+      },
+      [self](const QString& token) {
+        if (self) self->openWindow(token);
+      },
+      this);
+}
+
+StatusWindow* AppMain::window() {
+  if (!window_) {
+    window_ = new StatusWindow(targets());
+    window_->showEntries(entries());
+  }
+  return window_;
 }
 
 void AppMain::placeStatus(bool reachable) {
@@ -145,17 +160,19 @@ void AppMain::placeStatus(bool reachable) {
     if (window_) window_->hide();
     return;
   }
-  if (!window_) {
-    window_ = new StatusWindow(targets());
-    window_->showEntries(entries());
-  }
-  window_->show();
+  window()->show();
 }
 
-void AppMain::showYourself() {
-  if (!window_ || (item_ && item_->reachable())) return;
-  bringForward(*window_);
+void AppMain::showYourself(const QString& token) {
+  if (!window_ || (item_ && item_->reachable())) {
+    // Nothing to show; the launcher's busy pointer still ends.
+    XActivation::completeStartup(token);
+    return;
+  }
+  bringForward(*window_, token);
 }
+
+void AppMain::openWindow(const QString& token) { bringForward(*window(), token); }
 
 void AppMain::startLoginItem() {
   const QString executable = QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath();

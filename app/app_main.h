@@ -51,8 +51,12 @@ private:
   void setUpItem();
   // The window shows while no status icon is really there.
   void placeStatus(bool reachable);
-  // A later start asked for us: the window comes to the front where there is one.
-  void showYourself();
+  // A later start asked for us, with its launcher's token: the window comes
+  // to the front where there is one.
+  void showYourself(const QString& token);
+  // The window instead of a menu that cannot be placed, brought forward.
+  void openWindow(const QString& token);
+  StatusWindow* window();
   void run(StatusEntry::Action action);
 
   void renew();

@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  const QString launchToken = SingleInstance::launchToken();
   qInstallMessageHandler(silence);
   QApplication application(argc, argv);
   application.setQuitOnLastWindowClosed(false);
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
   Main::loop();
   // A second link beside the first would advertise a second pairing code.
   if (SingleInstance::claim() == SingleInstance::Claim::taken) {
-    SingleInstance::askToShow();
+    SingleInstance::askToShow(launchToken);
     std::fputs("Zantovel is already running\n", stdout);
     return 0;
   }

@@ -3,12 +3,15 @@
 #include "app/status_picture.h"
 #include "platform/dbus/status_area.h"
 #include "platform/dbus/status_notifier_item.h"
+#include "platform/x11/window_activation.h"
 #include "platform/x11/window_tree.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
 #include <QSystemTrayIcon>
+
+#include <cstdlib>
 
 namespace {
 
@@ -21,6 +24,13 @@ constexpr int kEmbeddedMs = 2000;
 // stands in for it: the watcher's listing or the tray's embedding comes a
 // few round trips after the icon is offered.
 constexpr int kFirstLookMs = 1500;
+// A point the host gives for a click is taken where it lies this close to the
+// pointer on both axes: within the icon and the panel's edge.
+constexpr int kNearPx = 64;
+// A menu asked for while a button is held opens once it is released, looked
+// for this often, for at most this long.
+constexpr int kReleaseLookMs = 20;
+constexpr int kReleaseLooks = 100;
 
 StatusNotifierItem::Look look() {
   StatusNotifierItem::Look look{kTitle, QString(), QString(), StatusPicture::drawn()};
@@ -42,9 +52,10 @@ QWidget* trayWidget() {
 
 }  // namespace
 
-StatusItem::StatusItem(QMenu* menu, std::function<void(bool)> onReachable, QObject* parent)
-    : QObject(parent), menu_(menu), onReachable_(std::move(onReachable)) {
-  notifier_ = new StatusNotifierItem(menu_, look(), [this](QPoint at) { popUp(at); }, this);
+StatusItem::StatusItem(QMenu* menu, std::function<void(bool)> onReachable,
+                       std::function<void(const QString&)> openWindow, QObject* parent)
+    : QObject(parent), menu_(menu), onReachable_(std::move(onReachable)), openWindow_(std::move(openWindow)) {
+  notifier_ = new StatusNotifierItem(menu_, look(), [this](QPoint at, const QString& token) { popUp(at, token); }, this);
   notifier_->onListed = [this](bool) { report(); };
   connect(&trayCheck_, &QTimer::timeout, this, &StatusItem::checkTray);
   firstLook_.setSingleShot(true);
@@ -82,7 +93,7 @@ void StatusItem::showTray() {
     tray_->setToolTip(kTitle);
     tray_->setContextMenu(menu_);
     connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-      if (reason == QSystemTrayIcon::Trigger) popUp(QCursor::pos());
+      if (reason == QSystemTrayIcon::Trigger) popUp(QCursor::pos(), QString());
     });
   }
   tray_->show();
@@ -96,9 +107,26 @@ void StatusItem::checkTray() {
   report();
 }
 
-void StatusItem::popUp(QPoint at) {
-  // Some hosts give no place; the pointer is where the click was.
-  menu_->popup(at.isNull() ? QCursor::pos() : at);
+void StatusItem::popUp(QPoint at, const QString& token) {
+  if (!QGuiApplication::platformName().startsWith(QLatin1String("xcb"))) {
+    if (openWindow_) openWindow_(token);
+    return;
+  }
+  // The host's busy feedback for the click ends once something came of it.
+  XActivation::completeStartup(token);
+  const QPoint pointer = QCursor::pos();
+  const QPoint offset = at - pointer;
+  popUpOnceReleased(std::abs(offset.x()) <= kNearPx && std::abs(offset.y()) <= kNearPx ? at : pointer, kReleaseLooks);
+}
+
+// GNOME's panel asks on the second press of a double click, while it still
+// holds the pointer.
+void StatusItem::popUpOnceReleased(QPoint at, int looksLeft) {
+  if (looksLeft > 0 && XActivation::buttonsHeld()) {
+    QTimer::singleShot(kReleaseLookMs, this, [this, at, looksLeft] { popUpOnceReleased(at, looksLeft - 1); });
+    return;
+  }
+  menu_->popup(at);
 }
 
 void StatusItem::report() {

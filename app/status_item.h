@@ -4,6 +4,8 @@
 #include <QPoint>
 #include <QTimer>
 
+#include <QString>
+
 #include <functional>
 
 class QMenu;
@@ -16,7 +18,12 @@ class StatusNotifierItem;
 // tray icon in an XEmbed tray, else none. Qt's tray icon is made only when an
 // XEmbed tray is wanted, so Qt picks that kind for it. Reachable means an
 // icon is really there: the item listed by the watcher, or the tray icon
-// taken into the tray. A click on either opens `menu`. Main thread only.
+// taken into the tray. A click on either opens `menu` at the icon: at the
+// point the host gives where it lies near the pointer, else at the pointer
+// (hosts give the icon's corner, the click's point, or nothing useful).
+// Where a popup cannot be placed on the screen (a Wayland client places
+// popups only beside a window of its own), `openWindow` runs instead with
+// the host's activation token. Main thread only.
 class StatusItem final : public QObject {
   Q_OBJECT
 
@@ -24,7 +31,8 @@ public:
   // `onReachable` runs once the desktop has had its moment at start to take
   // the icon in (at once when it has no status area, possibly within the
   // constructor), then whenever reachable() changes.
-  StatusItem(QMenu* menu, std::function<void(bool)> onReachable, QObject* parent = nullptr);
+  StatusItem(QMenu* menu, std::function<void(bool)> onReachable, std::function<void(const QString&)> openWindow,
+             QObject* parent = nullptr);
 
   bool reachable() const { return reachable_; }
 
@@ -33,11 +41,13 @@ private:
   void showTray();
   void hideTray();
   void checkTray();
-  void popUp(QPoint at);
+  void popUp(QPoint at, const QString& token);
+  void popUpOnceReleased(QPoint at, int looksLeft);
   void report();
 
   QMenu* menu_;
   std::function<void(bool)> onReachable_;
+  std::function<void(const QString&)> openWindow_;
   StatusArea* area_ = nullptr;
   StatusNotifierItem* notifier_ = nullptr;
   QSystemTrayIcon* tray_ = nullptr;

@@ -22,18 +22,24 @@ SingleInstance::Claim SingleInstance::claim() {
   return reply.value() == QDBusConnectionInterface::ServiceRegistered ? Claim::owned : Claim::taken;
 }
 
-bool SingleInstance::askToShow() {
-  const QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kName), QString::fromLatin1(kPath),
-                                                           QString::fromLatin1(kName), QStringLiteral("Show"));
+QString SingleInstance::launchToken() {
+  const QString wayland = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+  return !wayland.isEmpty() ? wayland : qEnvironmentVariable("DESKTOP_STARTUP_ID");
+}
+
+bool SingleInstance::askToShow(const QString& token) {
+  QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kName), QString::fromLatin1(kPath),
+                                                     QString::fromLatin1(kName), QStringLiteral("Show"));
+  call << token;
   return QDBusConnection::sessionBus().call(call, QDBus::Block, kShowTimeoutMs).type() == QDBusMessage::ReplyMessage;
 }
 
-SingleInstance::SingleInstance(std::function<void()> show, QObject* parent) : QObject(parent), show_(std::move(show)) {
+SingleInstance::SingleInstance(std::function<void(const QString&)> show, QObject* parent) : QObject(parent), show_(std::move(show)) {
   QDBusConnection::sessionBus().registerObject(QString::fromLatin1(kPath), this, QDBusConnection::ExportAllSlots);
 }
 
 SingleInstance::~SingleInstance() { QDBusConnection::sessionBus().unregisterObject(QString::fromLatin1(kPath)); }
 
-void SingleInstance::Show() {
-  if (show_) show_();
+void SingleInstance::Show(const QString& token) {
+  if (show_) show_(token);
 }

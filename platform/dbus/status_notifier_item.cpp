@@ -12,6 +12,8 @@
 #include <QDBusVariant>
 #include <QtEndian>
 
+#include <utility>
+
 namespace status_notifier {
 
 // One picture as the item hands it over: ARGB32 in network byte order.
@@ -126,7 +128,7 @@ bool namesItem(const QString& entry, const QString& name) {
 
 }  // namespace
 
-StatusNotifierItem::StatusNotifierItem(QMenu* menu, Look look, std::function<void(QPoint)> activate, QObject* parent)
+StatusNotifierItem::StatusNotifierItem(QMenu* menu, Look look, Activate activate, QObject* parent)
     : DBusObject(parent),
       bus_(QDBusConnection::sessionBus()),
       menu_(new DBusMenu(menu, this)),
@@ -135,6 +137,15 @@ StatusNotifierItem::StatusNotifierItem(QMenu* menu, Look look, std::function<voi
       service_(QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid())) {
   registerTypes();
   if (!bus_.isConnected()) return;
+  // The objects are served for the whole run, shown or not: a host may find
+  // the item by its unique name (GNOME's extension looks through the bus
+  // when it starts) and read its properties just while it goes or comes
+  // back, and one that got no answer to its first reading never asks again.
+  exported_ = bus_.registerVirtualObject(kItemPath, this, QDBusConnection::SingleNode);
+  if (exported_ && !menu_->publish(bus_, kMenuPath)) {
+    bus_.unregisterObject(kItemPath);
+    exported_ = false;
+  }
   auto* watch = new QDBusServiceWatcher(kWatcher, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
   connect(watch, &QDBusServiceWatcher::serviceOwnerChanged, this,
           [this](const QString&, const QString&, const QString& owner) { watcherChanged(owner); });
@@ -142,15 +153,15 @@ StatusNotifierItem::StatusNotifierItem(QMenu* menu, Look look, std::function<voi
     bus_.connect(kWatcher, kWatcherPath, kWatcher, QString::fromLatin1(signal), this, SLOT(itemsChanged()));
 }
 
-StatusNotifierItem::~StatusNotifierItem() { hide(); }
+StatusNotifierItem::~StatusNotifierItem() {
+  hide();
+  if (!exported_) return;
+  menu_->withdraw();
+  bus_.unregisterObject(kItemPath);
+}
 
 void StatusNotifierItem::show() {
-  if (shown_ || !bus_.isConnected()) return;
-  if (!bus_.registerVirtualObject(kItemPath, this, QDBusConnection::SingleNode)) return;
-  if (!menu_->publish(bus_, kMenuPath)) {
-    bus_.unregisterObject(kItemPath);
-    return;
-  }
+  if (shown_ || !exported_) return;
   bus_.registerService(service_);
   shown_ = true;
   registerWithWatcher();
@@ -162,8 +173,6 @@ void StatusNotifierItem::hide() {
   ++asked_;
   // The watcher drops the item when its name goes.
   bus_.unregisterService(service_);
-  menu_->withdraw();
-  bus_.unregisterObject(kItemPath);
   setListed(false);
 }
 
@@ -246,14 +255,21 @@ QDBusMessage StatusNotifierItem::answer(const QDBusMessage& call) {
   if ((member == QLatin1String("Activate") || member == QLatin1String("ContextMenu")) && args.size() == 2) {
     // The host has its answer before the menu opens and takes the pointer.
     QMetaObject::invokeMethod(
-        this, [this, at = QPoint(args[0].toInt(), args[1].toInt())] {
-          if (activate_) activate_(at);
+        this, [this, at = QPoint(args[0].toInt(), args[1].toInt()), token = std::exchange(token_, QString())] {
+          if (activate_) activate_(at, token);
         },
         Qt::QueuedConnection);
     return call.createReply();
   }
-  if (member == QLatin1String("SecondaryActivate") || member == QLatin1String("Scroll") ||
-      member == QLatin1String("ProvideXdgActivationToken"))
+  if (member == QLatin1String("ProvideXdgActivationToken") && args.size() == 1) {
+    token_ = args[0].toString();
     return call.createReply();
+  }
+  if (member == QLatin1String("SecondaryActivate")) {
+    // Its token came for nothing we do; it is no later click's.
+    token_.clear();
+    return call.createReply();
+  }
+  if (member == QLatin1String("Scroll")) return call.createReply();
   return {};
 }

@@ -18,8 +18,9 @@ class QMenu;
 // whose tray icon picks its kind once per process: the item comes and goes
 // with the panel however often the desktop changes. It names its own picture
 // (themed name, the folder holding it, and every drawn size) and says that it
-// is a menu; a host that asks it to act instead gets `activate` at the place
-// of the click. Main thread only.
+// is a menu; a host that asks it to act instead gets `activate` with the
+// host's point and the activation token the host handed over just before
+// (ProvideXdgActivationToken; empty when none came). Main thread only.
 class StatusNotifierItem final : public DBusObject {
   Q_OBJECT
 
@@ -31,11 +32,13 @@ public:
     QList<QImage> pixmaps;
   };
 
-  StatusNotifierItem(QMenu* menu, Look look, std::function<void(QPoint)> activate, QObject* parent = nullptr);
+  using Activate = std::function<void(QPoint, const QString& token)>;
+  StatusNotifierItem(QMenu* menu, Look look, Activate activate, QObject* parent = nullptr);
   ~StatusNotifierItem() override;
 
-  // Puts the item on the session bus and registers it with the desktop's
-  // watcher, again whenever a watcher appears; hide() takes it away.
+  // Takes the item's name on the session bus and registers it with the
+  // desktop's watcher, again whenever a watcher appears; hide() gives the
+  // name up, which takes it off the watcher's list.
   void show();
   void hide();
   // Whether the watcher lists the item: then the panel shows it.
@@ -61,8 +64,11 @@ private:
   QDBusConnection bus_;
   DBusMenu* menu_;
   Look look_;
-  std::function<void(QPoint)> activate_;
+  Activate activate_;
+  // The token of the host's next Activate, which the host sends first.
+  QString token_;
   QString service_;
+  bool exported_ = false;
   bool shown_ = false;
   bool listed_ = false;
   // Answers to listing questions asked before the latest change are stale.

@@ -5,7 +5,10 @@
 #include "tests/support/spin.h"
 
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusInterface>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
@@ -16,16 +19,63 @@
 #include <QRegularExpression>
 #include <QSize>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <iostream>
 #include <memory>
 
 namespace {
 
 using Entry = StatusMenu::Entry;
+
+// The properties an item says it has (its introspection), with their types.
+std::map<QString, QString> declaredProperties(const QString& xml) {
+  std::map<QString, QString> declared;
+  QXmlStreamReader reader(xml);
+  while (!reader.atEnd()) {
+    if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("property"))
+      declared[reader.attributes().value(QStringLiteral("name")).toString()] =
+          reader.attributes().value(QStringLiteral("type")).toString();
+  }
+  return declared;
+}
+
+// The D-Bus type of a value as QtDBus hands it over.
+QString signatureOf(const QVariant& value) {
+  if (value.metaType() == QMetaType::fromType<QDBusArgument>()) return qvariant_cast<QDBusArgument>(value).currentSignature();
+  return QString::fromLatin1(QDBusMetaType::typeToSignature(value.metaType()));
+}
+
+// Every declared property is in one reading of all, of its declared type,
+// and those a host cannot do without hold something it can use.
+void expectWhole(const StatusMenu& item, QDBusConnection& bus) {
+  const std::map<QString, QString> declared = declaredProperties(item.introspection());
+  ASSERT_EQ(declared.size(), 16u);
+  const QDBusMessage reply = item.allProperties();
+  ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+  const QVariantMap all = qdbus_cast<QVariantMap>(reply.arguments().value(0));
+  for (const auto& [name, type] : declared) {
+    SCOPED_TRACE(name.toStdString());
+    ASSERT_TRUE(all.contains(name));
+    EXPECT_EQ(signatureOf(all.value(name)), type);
+    // Each alone too, as a host refreshes one.
+    EXPECT_EQ(signatureOf(item.property(name)), type);
+  }
+  EXPECT_EQ(all.value(QStringLiteral("Id")).toString(), QStringLiteral("zantovel"));
+  EXPECT_EQ(all.value(QStringLiteral("Status")).toString(), QStringLiteral("Active"));
+  EXPECT_EQ(all.value(QStringLiteral("Category")).toString(), QStringLiteral("ApplicationStatus"));
+  // The menu's path is one that serves the menu.
+  const QString menu = qvariant_cast<QDBusObjectPath>(all.value(QStringLiteral("Menu"))).path();
+  ASSERT_TRUE(menu.startsWith(QLatin1Char('/')) && menu.size() > 1) << menu.toStdString();
+  QDBusMessage layout = QDBusMessage::createMethodCall(reply.service(), menu, QStringLiteral("com.canonical.dbusmenu"),
+                                                       QStringLiteral("GetLayout"));
+  layout << 0 << -1 << QStringList();
+  EXPECT_EQ(bus.call(layout).type(), QDBusMessage::ReplyMessage);
+}
 
 // The real program on a session bus of its own with a watcher standing in for
 // the desktop's panel.
@@ -245,6 +295,26 @@ TEST_F(StatusItem, WithoutItsPictureTheItemShowsTheName) {
   EXPECT_EQ(toolTipTitle(), QStringLiteral("Zantovel"));
   EXPECT_EQ(pixmapSizes(), QList<QSize>{QSize(72, 18)});
   EXPECT_EQ(itemProperty(QStringLiteral("IconName")).toString(), QString());
+}
+
+// A host reads the item's properties as soon as it hears of it, and one
+// that finds something missing then never shows it (GNOME's extension).
+// Every property is whole from the first reading on: right after the item
+// registers, and while the panel is away and the item off the list, when a
+// host that starts may find it by its bus name.
+TEST_F(StatusItem, EveryPropertyIsWholeFromTheFirstReading) {
+  launch();
+  expectWhole(*menu_, *connection_);
+  const QString service = watcher_.items().first();
+  const QString owner = connection_->interface()->serviceOwner(service);
+  ASSERT_FALSE(owner.isEmpty());
+  watcher_.setHostRegistered(false);
+  ASSERT_TRUE(spinUntil([&] { return !connection_->interface()->isServiceRegistered(service).value(); }, 60));
+  expectWhole(StatusMenu(*connection_, owner + QStringLiteral("/StatusNotifierItem")), *connection_);
+  // Back, and whole again.
+  watcher_.setHostRegistered(true);
+  ASSERT_TRUE(spinUntil([&] { return connection_->interface()->isServiceRegistered(service).value(); }, 60));
+  expectWhole(StatusMenu(*connection_, service), *connection_);
 }
 
 }  // namespace

@@ -49,6 +49,25 @@ QVariant StatusMenu::property(const QString& name) const {
   return qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant();
 }
 
+QDBusMessage StatusMenu::callItem(const QString& method, const QVariantList& args) const {
+  QDBusMessage call = QDBusMessage::createMethodCall(service_, path_, kItem, method);
+  call.setArguments(args);
+  return bus_.call(call);
+}
+
+QDBusMessage StatusMenu::allProperties() const {
+  QDBusMessage call = QDBusMessage::createMethodCall(service_, path_, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                     QStringLiteral("GetAll"));
+  call << kItem;
+  return bus_.call(call);
+}
+
+QString StatusMenu::introspection() const {
+  const QDBusMessage call = QDBusMessage::createMethodCall(
+      service_, path_, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+  return bus_.call(call).arguments().value(0).toString();
+}
+
 QString StatusMenu::menuPath() const {
   return qvariant_cast<QDBusObjectPath>(property(QStringLiteral("Menu"))).path();
 }

@@ -2,6 +2,7 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -27,6 +28,13 @@ public:
   StatusMenu(QDBusConnection bus, const QString& item);
 
   QVariant property(const QString& name) const;
+  // Calls `method` of the item's own interface, as a host does (Activate,
+  // ProvideXdgActivationToken); the reply, or the error.
+  QDBusMessage callItem(const QString& method, const QVariantList& args) const;
+  // Every property at once (GetAll), as a host reads them first.
+  QDBusMessage allProperties() const;
+  // The item's description of itself (Introspect).
+  QString introspection() const;
   QString menuPath() const;
   Entry layout() const;
   // The menu once its first line reads `status` and the code is drawn (at most a minute).

@@ -18,6 +18,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QCursor>
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
@@ -25,9 +26,11 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -42,6 +45,14 @@ const QRgb kBlue = qRgb(0x28, 0x78, 0xdc);
 const QRect kTopEdge(0, 0, 1280, 48);
 
 enum class Panel { xfce, lxqt, trayer };
+enum class Manager { xfwm4, openbox };
+
+const char* nameOf(Manager manager) { return manager == Manager::xfwm4 ? "xfwm4" : "openbox"; }
+
+QStringList argumentsOf(Manager manager) {
+  if (manager == Manager::xfwm4) return {QStringLiteral("--replace"), QStringLiteral("--compositor=off")};
+  return {QStringLiteral("--replace"), QStringLiteral("--sm-disable")};
+}
 
 const char* nameOf(Panel panel) {
   switch (panel) {
@@ -63,7 +74,8 @@ QStringList argumentsOf(Panel panel) {
   return {};
 }
 
-// One panel along the top edge holding only its status area, light grey.
+// One panel along the top edge holding only its status area, at its right
+// end as panels have it, light grey.
 const char kXfceConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-panel" version="1.0">
   <property name="configver" type="int" value="2"/>
@@ -75,7 +87,7 @@ const char kXfceConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
       <property name="position-locked" type="bool" value="true"/>
       <property name="size" type="uint" value="26"/>
       <property name="icon-size" type="uint" value="22"/>
-      <property name="plugin-ids" type="array"><value type="int" value="1"/></property>
+      <property name="plugin-ids" type="array"><value type="int" value="2"/><value type="int" value="1"/></property>
       <property name="background-style" type="uint" value="1"/>
       <property name="background-rgba" type="array">
         <value type="double" value="0.95"/><value type="double" value="0.95"/>
@@ -84,6 +96,10 @@ const char kXfceConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
     </property>
   </property>
   <property name="plugins" type="empty">
+    <property name="plugin-2" type="string" value="separator">
+      <property name="expand" type="bool" value="true"/>
+      <property name="style" type="uint" value="0"/>
+    </property>
     <property name="plugin-1" type="string" value="systray"/>
   </property>
 </channel>
@@ -146,6 +162,7 @@ protected:
       app_.waitForFinished(10000);
     }
     for (auto& [panel, process] : panels_) stop(panel);
+    stopProcess(manager_);
     connection_.reset();
     QDBusConnection::disconnectFromBus(QStringLiteral("panels"));
     if (bus_.state() != QProcess::NotRunning) {
@@ -194,12 +211,56 @@ protected:
 
   void stop(Panel panel) {
     const auto found = panels_.find(panel);
-    if (found == panels_.end() || !found->second || found->second->state() == QProcess::NotRunning) return;
-    found->second->terminate();
-    if (!found->second->waitForFinished(10000)) {
-      found->second->kill();
-      found->second->waitForFinished(10000);
+    if (found != panels_.end() && found->second) stopProcess(*found->second);
+  }
+
+  static void stopProcess(QProcess& process) {
+    if (process.state() == QProcess::NotRunning) return;
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+      process.kill();
+      process.waitForFinished(10000);
     }
+  }
+
+  // A window manager on the display, ready once it owns the screen's selection.
+  bool startManager(Manager manager) {
+    manager_.setProcessEnvironment(env_);
+    manager_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    manager_.setStandardOutputFile(QProcess::nullDevice());
+    manager_.start(QString::fromLatin1(nameOf(manager)), argumentsOf(manager));
+    return manager_.waitForStarted(10000) && spinUntil([] { return XWindows::selectionOwned("WM_S0"); }, 60);
+  }
+
+  // The program's "Zantovel" window as the window manager manages it.
+  std::optional<XWindows::Managed> managedWindow() const {
+    for (const XWindows::Managed& w : XWindows::managed(long(app_.processId())))
+      if (w.title == QLatin1String("Zantovel")) return w;
+    return std::nullopt;
+  }
+
+  // The window is shown, on top of every other and active.
+  bool inFront(unsigned long id) const {
+    const std::vector<XWindows::Managed> stack = XWindows::managed();
+    return !stack.empty() && stack.back().id == id && !stack.back().iconic && XWindows::active() == id;
+  }
+
+  // Starts the program again, as a launcher does when `startupId` is not
+  // empty (its id carries the time of the click), as a terminal does else;
+  // it ends at once.
+  void startAgain(const QString& startupId) {
+    QProcess second;
+    QProcessEnvironment env = env_;
+    if (startupId.isEmpty())
+      env.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
+    else
+      env.insert(QStringLiteral("DESKTOP_STARTUP_ID"), startupId);
+    env.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+    second.setProcessEnvironment(env);
+    startOffline(second, QStringLiteral(ZANTOVEL_BINARY));
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(second.readAllStandardOutput(), QByteArray("Zantovel is already running\n"));
   }
 
   void launch() {
@@ -339,6 +400,7 @@ protected:
   AccessibilityBusName accessibilityBus_;
   bool accessible_ = false;
   std::map<Panel, std::unique_ptr<QProcess>> panels_;
+  QProcess manager_;
 };
 
 // Xfce's panel draws the menu itself on a left click (the item says it is a
@@ -455,6 +517,226 @@ TEST_F(StatusPanels, CtrlQInTheWindowQuits) {
   spinUntil([] { return false; }, 0.3);
   pressCtrlQ();
   EXPECT_TRUE(endsWell());
+}
+
+// A host that asks the item to act (Activate) gets the program's own menu at
+// the icon: at the host's point where it lies near the pointer (the icon's
+// corner), else at the pointer (MATE's panel says (0, 25)). A click
+// elsewhere closes it, and the program runs on.
+TEST_F(StatusPanels, ActivateOpensTheMenuAtTheIconAndAClickElsewhereClosesIt) {
+  start(Panel::xfce);
+  ASSERT_TRUE(ready(Panel::xfce));
+  launch();
+  ASSERT_TRUE(reachableByIcon());
+  const QPoint pointer = *icon();
+  const std::unique_ptr<StatusMenu> item = itemMenu();
+  ASSERT_TRUE(item);
+  const struct {
+    const char* name;
+    QPoint asked;
+    QPoint opens;
+  } cases[] = {{"MATE's point, far from the icon", QPoint(0, 25), pointer},
+               {"the icon's corner", pointer - QPoint(9, 9), pointer - QPoint(9, 9)},
+               {"the click's point", pointer + QPoint(2, 1), pointer + QPoint(2, 1)},
+               {"no point", QPoint(0, 0), pointer}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Mouse::system().warp(pointer);
+    ASSERT_TRUE(spinUntil([&] { return QCursor::pos() == pointer; }, 10));
+    // A host that shows busy feedback for the click hands its token over first.
+    XWindows::StartupMessages startup;
+    const QString token = QStringLiteral("panel/zantovel/%1_TIME%2").arg(c.asked.x()).arg(XWindows::serverTime());
+    ASSERT_EQ(item->callItem(QStringLiteral("ProvideXdgActivationToken"), {token}).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(item->callItem(QStringLiteral("Activate"), {c.asked.x(), c.asked.y()}).type(),
+              QDBusMessage::ReplyMessage);
+    const std::optional<XWindows::Menu> menu = openMenu(true);
+    ASSERT_TRUE(menu);
+    // Its top at the point; across it, as Qt moves a menu that would leave
+    // the screen's right edge back in.
+    EXPECT_EQ(menu->geometry.top(), c.opens.y());
+    EXPECT_LE(menu->geometry.left(), c.opens.x());
+    EXPECT_GE(menu->geometry.right() + 1, c.opens.x());
+    // The feedback ends.
+    const QByteArray done = "remove: ID=\"" + token.toUtf8() + '"';
+    EXPECT_TRUE(spinUntil([&] {
+      const std::vector<QByteArray> messages = startup.read();
+      return std::find(messages.begin(), messages.end(), done) != messages.end();
+    }, 30));
+    click(QPoint(640, 700));
+    EXPECT_TRUE(spinUntil([&] {
+      const std::vector<XWindows::Menu> open = XWindows::openMenus();
+      return std::none_of(open.begin(), open.end(), [&](const XWindows::Menu& m) { return m.pid == app_.processId(); });
+    }, 30));
+    EXPECT_EQ(app_.state(), QProcess::Running);
+  }
+}
+
+// Under a real window manager a second start brings the running program's
+// window back in front, whether the user minimised it or another window
+// covers it, started from a launcher (whose startup id carries the time of
+// the click) or from a terminal.
+TEST_F(StatusPanels, ASecondStartBringsTheWindowBackUnderEveryWindowManager) {
+  for (Manager manager : {Manager::xfwm4, Manager::openbox})
+    if (QStandardPaths::findExecutable(QString::fromLatin1(nameOf(manager))).isEmpty())
+      GTEST_SKIP() << "needs " << nameOf(manager) << " (scripts/install-deps)";
+  const struct {
+    const char* name;
+    bool minimised;  // else covered
+    bool launcher;
+  } cases[] = {{"minimised, from a terminal", true, false},
+               {"minimised, from a launcher", true, true},
+               {"covered, from a terminal", false, false},
+               {"covered, from a launcher", false, true}};
+  for (Manager manager : {Manager::xfwm4, Manager::openbox}) {
+    SCOPED_TRACE(nameOf(manager));
+    ASSERT_TRUE(startManager(manager));
+    launch();
+    std::optional<XWindows::Managed> window;
+    ASSERT_TRUE(spinUntil([&] { return (window = managedWindow()).has_value(); }, 60));
+    // A window of another program over the whole screen.
+    QWidget cover;
+    cover.setWindowTitle(QStringLiteral("cover"));
+    cover.resize(1280, 1024);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      if (c.minimised) {
+        ASSERT_TRUE(XWindows::minimise(window->id));
+        ASSERT_TRUE(spinUntil([&] { return managedWindow() && managedWindow()->iconic; }, 30));
+      } else {
+        cover.show();
+        ASSERT_TRUE(spinUntil([&] {
+          const std::vector<XWindows::Managed> all = XWindows::managed();
+          return std::any_of(all.begin(), all.end(), [&](const XWindows::Managed& w) { return w.id == cover.winId(); });
+        }, 30));
+        // Brought up as a click on it in a task bar does.
+        ASSERT_TRUE(XWindows::raise(cover.winId()));
+        ASSERT_TRUE(spinUntil([&] { return inFront(cover.winId()); }, 30));
+      }
+      const QString startupId =
+          c.launcher ? QStringLiteral("launcher-%1_TIME%2").arg(int(manager)).arg(XWindows::serverTime()) : QString();
+      XWindows::StartupMessages startup;
+      startAgain(startupId);
+      EXPECT_TRUE(spinUntil([&] { return inFront(window->id); }, 30));
+      // The launcher's busy feedback ends.
+      if (c.launcher) {
+        const QByteArray done = "remove: ID=\"" + startupId.toUtf8() + '"';
+        EXPECT_TRUE(spinUntil([&] {
+          const std::vector<QByteArray> messages = startup.read();
+          return std::find(messages.begin(), messages.end(), done) != messages.end();
+        }, 30));
+      }
+      cover.hide();
+    }
+    app_.kill();
+    app_.waitForFinished(10000);
+    stopProcess(manager_);
+    ASSERT_TRUE(spinUntil([] { return !XWindows::selectionOwned("WM_S0"); }, 30));
+  }
+}
+
+// GNOME Shell on X11 with Debian's AppIndicator extension: its own process
+// of the desktop, with a system bus of its own for its login manager.
+class StatusInGnomeShell : public StatusPanels {
+protected:
+  void SetUp() override {
+    StatusPanels::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (QStandardPaths::findExecutable(QStringLiteral("gnome-shell")).isEmpty() || !QDir(kExtensionFolder).exists())
+      GTEST_SKIP() << "needs gnome-shell and gnome-shell-extension-appindicator (scripts/install-deps)";
+    system_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+    ASSERT_TRUE(system_.waitForStarted(10000));
+    ASSERT_TRUE(spinUntil([&] { return system_.canReadLine(); }, 30));
+    env_.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QString::fromUtf8(system_.readLine()).trimmed());
+    env_.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    env_.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("x11"));
+    // Drawn as the item hands its pictures over, so that the test finds them.
+    ASSERT_TRUE(gsettings({"set", "org.gnome.shell.extensions.appindicator", "icon-opacity", "255"}));
+    ASSERT_TRUE(enableExtension(true));
+    shell_.setProcessEnvironment(env_);
+    shell_.setProcessChannelMode(QProcess::MergedChannels);
+    shell_.setStandardOutputFile(home_.filePath(QStringLiteral("shell.log")));
+    shell_.start(QStringLiteral("gnome-shell"), {"--x11", "--replace"});
+    ASSERT_TRUE(shell_.waitForStarted(10000));
+    ASSERT_TRUE(ready(Panel::xfce)) << "the extension's watcher and host did not come up";
+  }
+
+  void TearDown() override {
+    stopProcess(app_);
+    stopProcess(shell_);
+    stopProcess(system_);
+    StatusPanels::TearDown();
+  }
+
+  bool gsettings(const QStringList& arguments) {
+    QProcess tool;
+    tool.setProcessEnvironment(env_);
+    tool.start(QStringLiteral("gsettings"), arguments);
+    return tool.waitForFinished(30000) && tool.exitCode() == 0;
+  }
+
+  bool enableExtension(bool on) {
+    return gsettings({"set", "org.gnome.shell", "enabled-extensions", on ? "['" + kExtension + "']" : "[]"});
+  }
+
+  QString shellLog() const {
+    QFile log(home_.filePath(QStringLiteral("shell.log")));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+  }
+
+  static void doubleClick(QPoint at) {
+    Mouse::system().warp(at);
+    spinUntil([] { return false; }, 0.3);
+    for (int i = 0; i < 2; ++i) {
+      Mouse::system().button(Mouse::Button::left, true);
+      Mouse::system().button(Mouse::Button::left, false);
+    }
+  }
+
+  static inline const QString kExtension = QStringLiteral("ubuntu-appindicators@ubuntu.com");
+  static inline const QString kExtensionFolder =
+      QStringLiteral("/usr/share/gnome-shell/extensions/ubuntu-appindicators@ubuntu.com");
+  QProcess system_, shell_;
+};
+
+// The icon shows in the top bar; a double click opens the program's own menu
+// at the pointer and ends the shell's busy feedback for it; and the icon
+// comes back each time the extension is switched off and on again, without
+// the extension finding the item unready.
+TEST_F(StatusInGnomeShell, TheIconShowsADoubleClickOpensTheMenuAndItComesBackAfterTheExtension) {
+  launch();
+  ASSERT_TRUE(spinUntil([&] { return icon() && !managedWindow(); }, 60)) << shellLog().toStdString();
+  // The shell starts in its overview, which holds the pointer; a user
+  // closes it first.
+  ASSERT_TRUE(Keyboard::system().tap(*KeyTable::code(QStringLiteral("escape")), 0));
+  const QPoint at = *icon();
+  XWindows::StartupMessages startup;
+  doubleClick(at);
+  const std::optional<XWindows::Menu> menu = openMenu(true);
+  ASSERT_TRUE(menu);
+  // At the pointer: its top there or at the top bar's lower edge (Qt keeps
+  // a menu out of the panels' room), and across it (Qt moves a menu that
+  // would leave the screen's right edge back in).
+  EXPECT_GE(menu->geometry.top(), at.y());
+  EXPECT_LE(menu->geometry.top(), kTopEdge.bottom());
+  EXPECT_LE(menu->geometry.left(), at.x());
+  EXPECT_GE(menu->geometry.right() + 1, at.x());
+  EXPECT_TRUE(spinUntil([&] {
+    const std::vector<QByteArray> messages = startup.read();
+    return std::any_of(messages.begin(), messages.end(), [](const QByteArray& m) { return m.startsWith("remove: ID="); });
+  }, 30));
+  // Not checked here: a click elsewhere closing it. On an item's first
+  // double click the extension opens its own copy of the menu at the first
+  // press as well, whose hold on the pointer keeps ours from taking it.
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(enableExtension(false));
+    // The shell manages the window: it is listed while it shows.
+    EXPECT_TRUE(spinUntil([&] { return managedWindow().has_value(); }, 60));
+    ASSERT_TRUE(enableExtension(true));
+    EXPECT_TRUE(spinUntil([&] { return icon() && !managedWindow(); }, 60));
+  }
+  EXPECT_FALSE(shellLog().contains(QLatin1String("While initalizing proxy"))) << shellLog().toStdString();
+  EXPECT_EQ(app_.state(), QProcess::Running);
 }
 
 }  // namespace

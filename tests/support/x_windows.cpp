@@ -4,6 +4,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
+#include <map>
+#include <utility>
+
 namespace {
 
 // Other programs' windows come and go while we read them; a window gone
@@ -51,6 +55,18 @@ long pidOf(Display* display, ::Window window) {
   return owner.size() >= int(sizeof(long)) ? *reinterpret_cast<const long*>(owner.constData()) : 0;
 }
 
+// A message of 32-bit values about `window`, as window managers read them.
+XEvent clientMessage(Display* display, ::Window window, const char* type, long first, long second) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, type, False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = first;
+  event.xclient.data.l[1] = second;
+  return event;
+}
+
 }  // namespace
 
 std::vector<XWindows::Window> XWindows::ofProcess(long pid) {
@@ -74,13 +90,8 @@ std::vector<XWindows::Window> XWindows::ofProcess(long pid) {
 bool XWindows::close(unsigned long id) {
   Connection x;
   if (!x.display) return false;
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = id;
-  event.xclient.message_type = XInternAtom(x.display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = long(XInternAtom(x.display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
+  XEvent event = clientMessage(x.display, id, "WM_PROTOCOLS",
+                               long(XInternAtom(x.display, "WM_DELETE_WINDOW", False)), CurrentTime);
   const bool sent = XSendEvent(x.display, id, False, NoEventMask, &event) != 0;
   XFlush(x.display);
   return sent;
@@ -139,4 +150,123 @@ bool XWindows::focus(unsigned long id) {
   XSetInputFocus(x.display, id, RevertToPointerRoot, CurrentTime);
   XSync(x.display, False);
   return true;
+}
+
+namespace {
+
+std::vector<::Window> windowList(Display* display, ::Window window, const char* name) {
+  const QByteArray list = property(display, window, XInternAtom(display, name, False), XA_WINDOW);
+  const auto* ids = reinterpret_cast<const long*>(list.constData());
+  return std::vector<::Window>(ids, ids + list.size() / qsizetype(sizeof(long)));
+}
+
+}  // namespace
+
+std::vector<XWindows::Managed> XWindows::managed(long pid) {
+  std::vector<Managed> found;
+  Connection x;
+  if (!x.display) return found;
+  const Atom nameAtom = XInternAtom(x.display, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(x.display, "UTF8_STRING", False);
+  const Atom state = XInternAtom(x.display, "WM_STATE", False);
+  // Window managers keep _NET_CLIENT_LIST; not all of them the stacking
+  // one, so the order is that of the frames under the root.
+  const std::vector<::Window> frames = topLevel(x.display);
+  std::vector<std::pair<std::size_t, ::Window>> stacked;
+  for (::Window window : windowList(x.display, DefaultRootWindow(x.display), "_NET_CLIENT_LIST")) {
+    ::Window top = window, root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    while (XQueryTree(x.display, top, &root, &parent, &children, &count)) {
+      if (children) XFree(children);
+      if (parent == root || parent == 0) break;
+      top = parent;
+    }
+    const auto at = std::find(frames.begin(), frames.end(), top);
+    stacked.emplace_back(std::size_t(at - frames.begin()), window);
+  }
+  std::sort(stacked.begin(), stacked.end());
+  for (const auto& [place, window] : stacked) {
+    if (pid != 0 && pidOf(x.display, window) != pid) continue;
+    const QByteArray wmState = property(x.display, window, state, state);
+    const bool iconic = wmState.size() >= qsizetype(sizeof(long)) &&
+                        *reinterpret_cast<const long*>(wmState.constData()) == IconicState;
+    found.push_back({window, QString::fromUtf8(property(x.display, window, nameAtom, utf8)), iconic});
+  }
+  return found;
+}
+
+unsigned long XWindows::active() {
+  Connection x;
+  if (!x.display) return 0;
+  const std::vector<::Window> list = windowList(x.display, DefaultRootWindow(x.display), "_NET_ACTIVE_WINDOW");
+  return list.empty() ? 0 : list.front();
+}
+
+bool XWindows::minimise(unsigned long id) {
+  Connection x;
+  if (!x.display) return false;
+  XIconifyWindow(x.display, id, DefaultScreen(x.display));
+  XSync(x.display, False);
+  return true;
+}
+
+unsigned long XWindows::serverTime() {
+  Connection x;
+  if (!x.display) return 0;
+  XSetWindowAttributes attributes{};
+  attributes.event_mask = PropertyChangeMask;
+  const ::Window window = XCreateWindow(x.display, DefaultRootWindow(x.display), -10, -10, 1, 1, 0, CopyFromParent,
+                                        InputOnly, CopyFromParent, CWEventMask, &attributes);
+  XChangeProperty(x.display, window, XA_WM_NAME, XA_STRING, 8, PropModeAppend, nullptr, 0);
+  XEvent event;
+  XWindowEvent(x.display, window, PropertyChangeMask, &event);
+  XDestroyWindow(x.display, window);
+  return event.xproperty.time;
+}
+
+bool XWindows::raise(unsigned long id) {
+  const unsigned long now = serverTime();
+  Connection x;
+  if (!x.display) return false;
+  // Sent as a pager does, on the user's behalf.
+  XEvent event = clientMessage(x.display, id, "_NET_ACTIVE_WINDOW", 2, long(now));
+  const bool sent = XSendEvent(x.display, DefaultRootWindow(x.display), False,
+                               SubstructureRedirectMask | SubstructureNotifyMask, &event) != 0;
+  XSync(x.display, False);
+  return sent;
+}
+
+struct XWindows::StartupMessages::State {
+  Connection x;
+  Atom begin = None, more = None;
+  std::map<::Window, QByteArray> partial;
+  std::vector<QByteArray> whole;
+};
+
+XWindows::StartupMessages::StartupMessages() : state_(new State) {
+  if (!state_->x.display) return;
+  state_->begin = XInternAtom(state_->x.display, "_NET_STARTUP_INFO_BEGIN", False);
+  state_->more = XInternAtom(state_->x.display, "_NET_STARTUP_INFO", False);
+  XSelectInput(state_->x.display, DefaultRootWindow(state_->x.display), PropertyChangeMask);
+  XSync(state_->x.display, False);
+}
+
+XWindows::StartupMessages::~StartupMessages() { delete state_; }
+
+std::vector<QByteArray> XWindows::StartupMessages::read() {
+  if (!state_->x.display) return {};
+  while (XPending(state_->x.display)) {
+    XEvent event;
+    XNextEvent(state_->x.display, &event);
+    if (event.type != ClientMessage || event.xclient.format != 8) continue;
+    const Atom type = event.xclient.message_type;
+    if (type != state_->begin && type != state_->more) continue;
+    QByteArray& message = state_->partial[event.xclient.window];
+    if (type == state_->begin) message.clear();
+    const QByteArray piece(event.xclient.data.b, 20);
+    const qsizetype end = piece.indexOf('\0');
+    message += piece.left(end < 0 ? piece.size() : end);
+    if (end >= 0) state_->whole.push_back(std::exchange(message, QByteArray()));
+  }
+  return state_->whole;
 }

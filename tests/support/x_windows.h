@@ -40,8 +40,44 @@ std::vector<Menu> openMenus();
 // What the screen shows in `area`, as a panel's user sees it.
 QImage grab(const QRect& area);
 
+// What a window manager says of the windows it manages.
+struct Managed {
+  unsigned long id = 0;
+  QString title;
+  bool iconic = false;  // WM_STATE IconicState: minimised
+};
+// The windows the window manager manages (_NET_CLIENT_LIST), bottom first, that belong to `pid` (every one for 0).
+std::vector<Managed> managed(long pid = 0);
+// The window the window manager says is active (_NET_ACTIVE_WINDOW), 0 when none.
+unsigned long active();
+// Asks the window manager to minimise `id` (WM_CHANGE_STATE), as its title
+// bar's button does.
+bool minimise(unsigned long id);
+// Asks the window manager to bring `id` in front as a task bar or pager
+// does for the user (whatever the focus was).
+bool raise(unsigned long id);
+// The X server's current time.
+unsigned long serverTime();
+
 // Whether a client owns the selection `name` (an XEmbed tray owns
 // "_NET_SYSTEM_TRAY_S0").
 bool selectionOwned(const char* name);
+
+// The startup messages ("new: …", "remove: ID=…") that clients send on the
+// display from its construction on, as a launcher's busy feedback hears them.
+class StartupMessages final {
+public:
+  StartupMessages();
+  ~StartupMessages();
+  StartupMessages(const StartupMessages&) = delete;
+  StartupMessages& operator=(const StartupMessages&) = delete;
+
+  // The whole messages that came so far.
+  std::vector<QByteArray> read();
+
+private:
+  struct State;
+  State* state_;
+};
 
 }  // namespace XWindows
