@@ -53,10 +53,12 @@ std::optional<double> soundServerSeconds() {
   return total;
 }
 
-// The samplers on this computer without the ping (its program is absent here)
-// and nvidia-smi, after one pass, so the next pass has differences to take.
+// The samplers on this computer without the ping (no ping socket, its program
+// absent) and nvidia-smi, after one pass, so the next pass has differences to
+// take.
 std::unique_ptr<Machine> warmedMachine() {
   Machine::Places places;
+  places.echo = nullptr;
   places.ping = QStringLiteral("/nonexistent/ping");
   places.nvidiaSmi = {};
   auto machine = std::make_unique<Machine>(places);
@@ -126,6 +128,7 @@ BENCHMARK(machineSound)->Unit(benchmark::kMillisecond);
 // process's with the programs it started, and the sound server's.
 void machinePushTick(benchmark::State& state) {
   Machine::Places places;
+  places.echo = nullptr;
   places.ping = QStringLiteral("/nonexistent/ping");
   places.nvidiaSmi = {};
   Machine machine(places);
@@ -152,5 +155,37 @@ void machinePushTick(benchmark::State& state) {
   state.counters["core_percent_at_2s"] = total / 2.0 * 100.0;
 }
 BENCHMARK(machinePushTick)->Unit(benchmark::kMillisecond);
+
+// The tick's ping at the loopback, each pass eight seconds after the last
+// attempt: through the ping socket (0) or, as where the system refuses it,
+// by starting the ping program (1). Nothing else is read (no /proc, no /sys).
+// Reports the processor time of the whole process with the program it
+// started, per attempt and as a share of one core at one attempt every eight
+// seconds, and the reply time found. Run where ping sockets are open (a
+// network namespace of its own, tests/support/own_network.sh) for both.
+void machinePing(benchmark::State& state) {
+  const bool socket = state.range(0) == 0;
+  if (socket && PingSocket::echo(QStringLiteral("127.0.0.1"), 1.0).refused) {
+    state.SkipWithError("ping sockets are refused here (net.ipv4.ping_group_range)");
+    return;
+  }
+  double clock = 0;
+  Machine::Places places;
+  places.proc = places.sys = places.home = QStringLiteral("/nonexistent");
+  places.nvidiaSmi = {};
+  if (!socket) places.echo = nullptr;
+  places.pingTarget = QStringLiteral("127.0.0.1");
+  places.clock = [&clock] { return clock += 8.5; };
+  Machine machine(places);
+  double ms = -1;
+  const double start = processSeconds();
+  for (auto _ : state) ms = machine.sensors().netMs;
+  const double perAttempt = (processSeconds() - start) / double(state.iterations());
+  if (ms < 0) state.SkipWithError("the loopback did not answer");
+  state.counters["process_ms"] = perAttempt * 1000.0;
+  state.counters["core_percent_at_8s"] = perAttempt / 8.0 * 100.0;
+  state.counters["reply_ms"] = ms;
+}
+BENCHMARK(machinePing)->ArgName("program")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/host/ping_socket.h"
 #include "platform/host/stats.h"
 #include "platform/host/sensors.h"
 #include "platform/core/tool_paths.h"
@@ -28,6 +29,9 @@ class Machine final {
     QString sys = QStringLiteral("/sys");
     QString home;                    // the home folder when empty
     QStringList nvidiaSmi = ToolPaths::kNvidiaSmi;
+    // The echo request goes out through `echo`; where the system refuses
+    // that (or `echo` is empty) the ping program sends it.
+    std::function<PingSocket::Answer(const QString& target, double timeoutSeconds)> echo = PingSocket::echo;
     QString ping = QStringLiteral("/usr/bin/ping");
     QString pingTarget = kPingTarget;
     std::function<double()> clock;   // monotonic seconds; the steady clock when empty
@@ -117,6 +121,7 @@ class Machine final {
   std::optional<std::pair<double, double>> nvidia();
   Network network();
   void ping();
+  std::optional<double> pingProgram() const;
 
   Places places_;
   HostStats host_;

@@ -3,9 +3,10 @@
 
 namespace {
 
-// One echo request at most this often; it waits one second for the reply and
-// the whole run is cut off after 1.4 seconds.
+// One echo request at most this often; it waits one second for the reply. The
+// ping program's whole run is cut off after 1.4 seconds.
 constexpr double kPingEvery = 8.0;
+constexpr double kReplyWait = 1.0;
 constexpr double kPingLimit = 1.4;
 // Rates over shorter intervals than this jump about too much to be shown.
 constexpr double kShortest = 0.4;
@@ -44,8 +45,17 @@ void Machine::ping() {
   const double t = now();
   if (!(t - pingStamp_ > kPingEvery)) return;
   pingStamp_ = t;  // a failed attempt counts too
-  const QString out = Process::run(
-      places_.ping, {QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-W"), QStringLiteral("1"), places_.pingTarget},
-      kPingLimit);
-  if (const auto ms = replyTime(out)) pingMs_ = *ms;
+  // The socket spares the start of a program every eight seconds; the
+  // program serves where the system keeps ping sockets from our groups.
+  const PingSocket::Answer answer = places_.echo ? places_.echo(places_.pingTarget, kReplyWait)
+                                                 : PingSocket::Answer{true, std::nullopt};
+  const std::optional<double> ms = answer.refused ? pingProgram() : answer.ms;
+  if (ms) pingMs_ = *ms;
+}
+
+std::optional<double> Machine::pingProgram() const {
+  return replyTime(Process::run(places_.ping,
+                                {QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-W"), QStringLiteral("1"),
+                                 places_.pingTarget},
+                                kPingLimit));
 }

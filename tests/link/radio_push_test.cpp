@@ -141,6 +141,7 @@ protected:
     places.sys = QStringLiteral(ZANTOVEL_MACHINE_FIXTURES "/desktop/sys");
     places.home = home_.path();
     places.nvidiaSmi = {};
+    places.echo = nullptr;
     places.ping = home_.filePath(QStringLiteral("no-ping"));
     places.pingTarget = QStringLiteral("127.0.0.1");
     places.self = 999999;

@@ -50,13 +50,15 @@ class MachineFixture : public testing::Test {
     return int(f.readAll().count('\n'));
   }
 
-  // Nothing outside the fixture: no NVIDIA tool, a ping that is not there.
+  // Nothing outside the fixture: no NVIDIA tool, no ping socket (as where the
+  // system refuses it) and a ping program that is not there.
   Machine::Places places() {
     Machine::Places p;
     p.proc = path(QStringLiteral("proc"));
     p.sys = path(QStringLiteral("sys"));
     p.home = dir_.path();
     p.nvidiaSmi = {};
+    p.echo = nullptr;
     p.ping = path(QStringLiteral("bin/no-ping"));
     p.pingTarget = QStringLiteral("127.0.0.1");
     p.clock = [this] { return clock_; };

@@ -139,6 +139,37 @@ TEST_F(Network, APingPastItsLimitCountsAsAnAttempt) {
   EXPECT_EQ(runs(ping), 1);
 }
 
+// The ping socket's answer stands; only a refusal starts the program.
+TEST_F(Network, ThePingSocketAnswersUnlessTheSystemRefusesIt) {
+  struct Case {
+    const char* name;
+    PingSocket::Answer answer;
+    double ms;
+    int runs;
+  };
+  const Case cases[] = {
+      {"a reply", {false, 7.5}, 7.5, 0},
+      {"no reply", {false, std::nullopt}, -1, 0},
+      {"refused", {true, std::nullopt}, 12.345, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine::Places p = places();
+    const QString ping = program(QStringLiteral("ping-") + QString::fromLatin1(c.name).replace(u' ', u'-'),
+                                 "echo '64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=12.345 ms'");
+    p.ping = ping;
+    QStringList asked;
+    p.echo = [&](const QString& target, double seconds) {
+      asked << QStringLiteral("%1 %2").arg(target).arg(seconds);
+      return c.answer;
+    };
+    Machine machine(p);
+    EXPECT_EQ(machine.sensors().netMs, c.ms);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("127.0.0.1 1")});  // one request, one second for its reply
+    EXPECT_EQ(runs(ping), c.runs);
+  }
+}
+
 TEST_F(Network, TheSystemPingReachesThisComputer) {
   Machine::Places p = places();
   p.ping = QStringLiteral("/usr/bin/ping");
