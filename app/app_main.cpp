@@ -6,7 +6,7 @@
 #include "app/status_window.h"
 #include "language/tongue.h"
 #include "link/radio.h"
-#include "platform/atspi/accessibility.h"
+#include "platform/input/accessibility.h"
 #include "platform/bluez/bluez_peripheral.h"
 #include "platform/host/names.h"
 #include "platform/images/icon_theme.h"

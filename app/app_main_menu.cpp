@@ -3,7 +3,7 @@
 #include "app/status_window.h"
 #include "language/tongue.h"
 #include "link/radio.h"
-#include "platform/atspi/accessibility.h"
+#include "platform/input/accessibility.h"
 #include "platform/desktop/settings.h"
 #include "windows/bring_forward.h"
 #include "windows/program_window.h"

@@ -3,10 +3,10 @@
 // into a GTK entry of another. Needs the test desktop (a display and the
 // accessibility bus).
 #include "bench/bench_application.h"
-#include "platform/atspi/accessibility.h"
-#include "platform/x11/clipboard.h"
+#include "platform/input/accessibility.h"
+#include "platform/input/clipboard.h"
 #include "platform/atspi/focus_tracker.h"
-#include "platform/x11/keyboard.h"
+#include "platform/input/keyboard.h"
 #include "typing/injector.h"
 
 #include <QApplication>

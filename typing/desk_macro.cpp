@@ -3,7 +3,7 @@
 #include "language/tongue.h"
 #include "platform/images/icon_theme.h"
 #include "platform/images/jpeg.h"
-#include "platform/x11/media_keys.h"
+#include "platform/input/media_keys.h"
 #include "platform/pulse/volume.h"
 #include "typing/desk_macro_table.h"
 

@@ -1,8 +1,8 @@
 #include "typing/injector.h"
 
-#include "platform/atspi/accessibility.h"
-#include "platform/x11/clipboard.h"
-#include "platform/x11/keyboard.h"
+#include "platform/input/accessibility.h"
+#include "platform/input/clipboard.h"
+#include "platform/input/keyboard.h"
 #include "platform/core/pause.h"
 #include "typing/key_table.h"
 #include "typing/text_pieces.h"

@@ -1,8 +1,8 @@
 #include "typing/key_chord.h"
 
-#include "platform/atspi/accessibility.h"
-#include "platform/x11/key_positions.h"
-#include "platform/x11/keyboard.h"
+#include "platform/input/accessibility.h"
+#include "platform/input/key_positions.h"
+#include "platform/input/keyboard.h"
 #include "typing/key_table.h"
 
 #include <QKeyEvent>

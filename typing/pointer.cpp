@@ -1,6 +1,6 @@
 #include "typing/pointer.h"
 
-#include "platform/x11/mouse.h"
+#include "platform/input/mouse.h"
 
 #include <QPointF>
 

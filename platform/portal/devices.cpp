@@ -1,6 +1,6 @@
 #include "platform/portal/devices.h"
 
-#include "platform/x11/key_positions.h"
+#include "platform/input/key_positions.h"
 #include "platform/portal/input.h"
 #include "platform/portal/xkb_keymap.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/atspi/accessibility.h"
-#include "platform/x11/keyboard.h"
+#include "platform/input/accessibility.h"
+#include "platform/input/keyboard.h"
 #include "platform/portal/keyboard_layout.h"
-#include "platform/x11/media_keys.h"
-#include "platform/x11/mouse.h"
+#include "platform/input/media_keys.h"
+#include "platform/input/mouse.h"
 
 #include <functional>
 #include <memory>

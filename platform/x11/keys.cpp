@@ -1,6 +1,6 @@
 #include "platform/x11/keys.h"
 
-#include "platform/x11/key_positions.h"
+#include "platform/input/key_positions.h"
 #include "platform/x11/display.h"
 
 #include <X11/Xlib.h>

@@ -5,8 +5,8 @@
 // program staying reachable when one kind of status area gives way to the
 // other.
 #include "platform/atspi/at_spi.h"
-#include "platform/x11/keyboard.h"
-#include "platform/x11/mouse.h"
+#include "platform/input/keyboard.h"
+#include "platform/input/mouse.h"
 #include "tests/app/status_menu.h"
 #include "tests/fakes/accessibility_bus_name.h"
 #include "tests/support/accessible_tree.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/atspi/accessibility.h"
+#include "platform/input/accessibility.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/x11/clipboard.h"
+#include "platform/input/clipboard.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/x11/keyboard.h"
+#include "platform/input/keyboard.h"
 
 #include <QtGlobal>
 

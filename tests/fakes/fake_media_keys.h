@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/x11/media_keys.h"
+#include "platform/input/media_keys.h"
 
 #include <vector>
 

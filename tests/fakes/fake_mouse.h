@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/x11/mouse.h"
+#include "platform/input/mouse.h"
 
 #include <QRect>
 

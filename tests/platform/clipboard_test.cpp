@@ -1,7 +1,7 @@
 // The clipboard against other owners on a private X server: contents saved
 // from another program come back with their formats, and an owner that never
 // answers cannot hold the caller.
-#include "platform/x11/clipboard.h"
+#include "platform/input/clipboard.h"
 #include "tests/support/private_display.h"
 #include "tests/support/spin.h"
 

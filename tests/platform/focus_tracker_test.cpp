@@ -3,7 +3,7 @@
 // writing falls back to searching the active window when the object it knows
 // no longer answers as focused, and an element of another process is not
 // taken while the X focus is on a window of this one.
-#include "platform/atspi/accessibility.h"
+#include "platform/input/accessibility.h"
 #include "platform/atspi/at_spi.h"
 #include "platform/atspi/focus_tracker.h"
 #include "platform/x11/focus.h"

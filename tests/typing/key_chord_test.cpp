@@ -1,6 +1,6 @@
 #include "tests/fakes/fake_accessibility.h"
 #include "tests/fakes/fake_keyboard.h"
-#include "platform/x11/key_positions.h"
+#include "platform/input/key_positions.h"
 #include "typing/key_chord.h"
 #include "typing/key_table.h"
 

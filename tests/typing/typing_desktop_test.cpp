@@ -1,8 +1,8 @@
 // Typing, chords and the pointer through the real X server (a private one),
 // the AT-SPI bus and the clipboard, into windows of this test program.
-#include "platform/atspi/accessibility.h"
-#include "platform/x11/clipboard.h"
-#include "platform/x11/mouse.h"
+#include "platform/input/accessibility.h"
+#include "platform/input/clipboard.h"
+#include "platform/input/mouse.h"
 #include "tests/support/private_display.h"
 #include "tests/support/spin.h"
 #include "typing/desk_macro.h"

@@ -2,9 +2,9 @@
 // input goes to a fake desktop portal, and the focused line edit of a window
 // of this test is found on the accessibility bus alone and written through
 // EditableText.
-#include "platform/atspi/accessibility.h"
+#include "platform/input/accessibility.h"
 #include "platform/atspi/at_spi.h"
-#include "platform/x11/keyboard.h"
+#include "platform/input/keyboard.h"
 #include "tests/fakes/fake_portal.h"
 #include "tests/fakes/test_bus.h"
 #include "tests/support/private_display.h"

@@ -1,6 +1,6 @@
 #include "windows/chord_well.h"
 
-#include "platform/x11/keyboard.h"
+#include "platform/input/keyboard.h"
 
 #include "tests/support/private_display.h"
 #include "tests/support/spin.h"

@@ -1,6 +1,6 @@
-#include "platform/x11/media_keys.h"
+#include "platform/input/media_keys.h"
 
-#include "platform/x11/input_backend.h"
+#include "platform/input/input_backend.h"
 #include "platform/portal/devices.h"
 #include "platform/x11/keys.h"
 

@@ -1,8 +1,8 @@
-#include "platform/atspi/accessibility.h"
+#include "platform/input/accessibility.h"
 
 #include "platform/atspi/at_spi.h"
 #include "platform/atspi/focus_tracker.h"
-#include "platform/x11/input_backend.h"
+#include "platform/input/input_backend.h"
 #include "platform/portal/devices.h"
 #include "platform/x11/display.h"
 #include "platform/x11/focus.h"

@@ -1,6 +1,6 @@
-#include "platform/x11/key_positions.h"
+#include "platform/input/key_positions.h"
 
-#include "platform/x11/keyboard.h"
+#include "platform/input/keyboard.h"
 
 #include <X11/keysym.h>
 

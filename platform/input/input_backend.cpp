@@ -1,4 +1,4 @@
-#include "platform/x11/input_backend.h"
+#include "platform/input/input_backend.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "platform/x11/clipboard.h"
+#include "platform/input/clipboard.h"
 
 #include "platform/core/xdg.h"
-#include "platform/x11/input_backend.h"
+#include "platform/input/input_backend.h"
 #include "platform/x11/selection.h"
 
 #include <QClipboard>

@@ -1,7 +1,7 @@
-#include "platform/x11/keyboard.h"
+#include "platform/input/keyboard.h"
 
-#include "platform/x11/input_backend.h"
-#include "platform/x11/key_positions.h"
+#include "platform/input/input_backend.h"
+#include "platform/input/key_positions.h"
 #include "platform/portal/devices.h"
 #include "platform/x11/keys.h"
 

@@ -1,6 +1,6 @@
-#include "platform/x11/mouse.h"
+#include "platform/input/mouse.h"
 
-#include "platform/x11/input_backend.h"
+#include "platform/input/input_backend.h"
 #include "platform/portal/devices.h"
 #include "platform/x11/display.h"
 
