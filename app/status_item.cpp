@@ -3,6 +3,7 @@
 #include "app/status_picture.h"
 #include "platform/dbus/status_area.h"
 #include "platform/dbus/status_notifier_item.h"
+#include "platform/x11/selection.h"
 #include "platform/x11/window_activation.h"
 #include "platform/x11/window_tree.h"
 
@@ -60,7 +61,7 @@ StatusItem::StatusItem(QMenu* menu, std::function<void(bool)> onReachable,
   connect(&trayCheck_, &QTimer::timeout, this, &StatusItem::checkTray);
   firstLook_.setSingleShot(true);
   connect(&firstLook_, &QTimer::timeout, this, &StatusItem::report);
-  area_ = new StatusArea([this] { place(); }, this);
+  area_ = new StatusArea([this] { place(); }, XSelection::trayOwned, this);
   if (area_->present()) firstLook_.start(kFirstLookMs);
   place();
 }

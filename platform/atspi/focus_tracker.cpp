@@ -1,7 +1,6 @@
 #include "platform/atspi/focus_tracker.h"
 
 #include "platform/dbus/signal_sink.h"
-#include "platform/x11/focus.h"
 
 #include <QDBusMessage>
 
@@ -31,7 +30,7 @@ bool FocusTracker::watch() {
   return true;
 }
 
-std::optional<FocusTracker::Focus> FocusTracker::focused(bool byXFocus) {
+std::optional<FocusTracker::Focus> FocusTracker::focused(const FocusOwner& owner) {
   watch();
   if (!known_) return std::nullopt;
   // Events may arrive during the calls below: each check works on a copy.
@@ -40,7 +39,7 @@ std::optional<FocusTracker::Focus> FocusTracker::focused(bool byXFocus) {
     if (known_ && known_->object == known.object) known_.reset();
     return std::nullopt;
   };
-  if (const std::optional<long> pid = byXFocus ? XFocus::processId() : std::nullopt) {
+  if (const std::optional<long> pid = owner ? owner() : std::nullopt) {
     if (!known.process) {
       known.process = AtSpi::processOf(known.object.service);
       if (known_ && known_->object == known.object) known_->process = known.process;

@@ -2,10 +2,16 @@
 
 #include "platform/atspi/at_spi.h"
 
+#include <functional>
 #include <optional>
 
 class DBusSignalSink;
 class QDBusMessage;
+
+// The process whose window gets the keyboard's input, asked only when it
+// matters (on X11 the owner of the X focus window, XFocus::processId); an
+// empty one where there is no such window to go by (Wayland).
+using FocusOwner = std::function<std::optional<long>()>;
 
 // Follows the keyboard focus of the applications on the accessibility bus
 // through their focus events, so that the focused element is known without
@@ -21,14 +27,14 @@ public:
   // False without a bus.
   bool watch();
   // The object the focus last went to, and whether it is editable, while it
-  // still answers as focused and, by the X focus, belongs to the process
-  // owning the X focus window; none otherwise, and then it is forgotten. A
-  // focused element that takes no text (a terminal) stays known.
+  // still answers as focused and, where `owner` names a process, belongs to
+  // it; none otherwise, and then it is forgotten. A focused element that
+  // takes no text (a terminal) stays known.
   struct Focus {
     AtSpi::Object object;
     bool editable = false;
   };
-  std::optional<Focus> focused(bool byXFocus);
+  std::optional<Focus> focused(const FocusOwner& owner);
   // An element found focused by other means (a search), known from now on.
   void remember(const AtSpi::Object& object);
   // What a focus event tells: `object` gained or lost the focus.

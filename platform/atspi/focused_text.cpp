@@ -1,11 +1,6 @@
-#include "platform/input/accessibility.h"
+#include "platform/atspi/focused_text.h"
 
 #include "platform/atspi/at_spi.h"
-#include "platform/atspi/focus_tracker.h"
-#include "platform/input/input_backend.h"
-#include "platform/portal/devices.h"
-#include "platform/x11/display.h"
-#include "platform/x11/focus.h"
 
 #include <QDBusArgument>
 #include <QElapsedTimer>
@@ -49,15 +44,16 @@ std::optional<AtSpi::Object> focusedAmong(const std::vector<AtSpi::Object>& appl
   return std::nullopt;
 }
 
-// The focused element of the active window, searched for. By the X focus,
-// the application is the one whose window gets the keys on our X server,
-// when its process is on the bus (an application in a sandbox shows another
-// process there); else the first application with an active window.
-std::optional<AtSpi::Object> searchFocused(bool byXFocus) {
+// The focused element of the active window, searched for. With an owner of
+// the focus (on X11 the process whose window gets the keys on our X server),
+// the application is that process's when it is on the bus (an application in
+// a sandbox shows another process there); else the first application with an
+// active window.
+std::optional<AtSpi::Object> searchFocused(const FocusOwner& owner) {
   QElapsedTimer clock;
   clock.start();
   const std::vector<AtSpi::Object> applications = AtSpi::children(AtSpi::desktop());
-  if (const std::optional<long> pid = byXFocus ? XFocus::processId() : std::nullopt) {
+  if (const std::optional<long> pid = owner ? owner() : std::nullopt) {
     std::vector<AtSpi::Object> owning;
     for (const AtSpi::Object& application : applications)
       if (AtSpi::processOf(application.service) == pid) owning.push_back(application);
@@ -68,13 +64,13 @@ std::optional<AtSpi::Object> searchFocused(bool byXFocus) {
 
 // The element the focus events named while it still answers as the focused
 // one, else the one the search finds (known from then on).
-std::optional<AtSpi::Object> focusedElement(bool byXFocus, bool editable) {
+std::optional<AtSpi::Object> focusedElement(const FocusOwner& owner, bool editable) {
   FocusTracker& tracker = FocusTracker::shared();
-  if (const std::optional<FocusTracker::Focus> known = tracker.focused(byXFocus)) {
+  if (const std::optional<FocusTracker::Focus> known = tracker.focused(owner)) {
     if (editable && !known->editable) return std::nullopt;
     return known->object;
   }
-  std::optional<AtSpi::Object> found = searchFocused(byXFocus);
+  std::optional<AtSpi::Object> found = searchFocused(owner);
   if (!found) return std::nullopt;
   tracker.remember(*found);
   if (editable && !AtSpi::hasState(*found, AtSpi::editable)) return std::nullopt;
@@ -130,19 +126,10 @@ std::optional<int> clearSelection(const AtSpi::Object& element) {
   return caret->toInt();
 }
 
-class AtSpiAccessibility final : public Accessibility {
-public:
-  bool trusted() override { return !InputBackend::waylandSession() && XDisplay::available(); }
-
-  bool replaceSelection(const QString& text) override { return replaceFocusedText(text, true); }
-
-  bool terminalFocused() override { return focusedTerminal(true); }
-};
-
 }  // namespace
 
-bool Accessibility::replaceFocusedText(const QString& text, bool byXFocus) {
-  const std::optional<AtSpi::Object> element = focusedElement(byXFocus, true);
+bool AtSpiFocusedText::replaceSelection(const QString& text) {
+  const std::optional<AtSpi::Object> element = focusedElement(owner_, true);
   if (!element || !AtSpi::hasInterface(*element, editableInterface)) return false;
   const std::optional<int> position = clearSelection(*element);
   if (!position) return false;
@@ -154,16 +141,10 @@ bool Accessibility::replaceFocusedText(const QString& text, bool byXFocus) {
   return true;
 }
 
-bool Accessibility::focusedTerminal(bool byXFocus) {
-  const std::optional<AtSpi::Object> element = focusedElement(byXFocus, false);
+bool AtSpiFocusedText::terminalFocused() {
+  const std::optional<AtSpi::Object> element = focusedElement(owner_, false);
   if (!element) return false;
   const std::optional<QDBusMessage> role =
       AtSpi::call(*element, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetRole"));
   return role && !role->arguments().isEmpty() && role->arguments().constFirst().toUInt() == terminalRole;
-}
-
-Accessibility& Accessibility::system() {
-  static AtSpiAccessibility accessibility;
-  if (InputBackend::portal()) return PortalDevices::access();
-  return accessibility;
 }

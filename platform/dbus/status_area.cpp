@@ -1,14 +1,10 @@
 #include "platform/dbus/status_area.h"
 
-#include "platform/x11/display.h"
-
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
-
-#include <X11/Xlib.h>
 
 namespace {
 
@@ -33,8 +29,8 @@ bool hostAnswer(const QDBusMessage& reply) {
 
 }  // namespace
 
-StatusArea::StatusArea(std::function<void()> onChange, QObject* parent)
-    : QObject(parent), onChange_(std::move(onChange)) {
+StatusArea::StatusArea(std::function<void()> onChange, std::function<bool()> trayOwned, QObject* parent)
+    : QObject(parent), onChange_(std::move(onChange)), trayOwned_(std::move(trayOwned)) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (bus.isConnected()) {
     auto* watch = new QDBusServiceWatcher(kWatcher, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
@@ -43,7 +39,7 @@ StatusArea::StatusArea(std::function<void()> onChange, QObject* parent)
       bus.connect(kWatcher, kWatcherPath, kWatcher, QString::fromLatin1(signal), this, SLOT(hostChanged()));
     host_ = hostAnswer(bus.call(hostQuestion(), QDBus::Block, kFirstAnswerMs));
   }
-  tray_ = trayOwned();
+  tray_ = trayOwned_();
   trayPoll_.setInterval(kTrayPollMs);
   connect(&trayPoll_, &QTimer::timeout, this, &StatusArea::lookForTray);
   pollWhileNeeded();
@@ -63,14 +59,14 @@ void StatusArea::setHost(bool host) {
   const bool hostBefore = host_, trayBefore = tray_;
   host_ = host;
   // The tray was not looked for while a host was there.
-  if (!host_) tray_ = trayOwned();
+  if (!host_) tray_ = trayOwned_();
   pollWhileNeeded();
   report(hostBefore, trayBefore);
 }
 
 void StatusArea::lookForTray() {
   const bool trayBefore = tray_;
-  tray_ = trayOwned();
+  tray_ = trayOwned_();
   report(host_, trayBefore);
 }
 
@@ -81,18 +77,6 @@ void StatusArea::pollWhileNeeded() {
     trayPoll_.stop();
   else if (!trayPoll_.isActive())
     trayPoll_.start();
-}
-
-bool StatusArea::trayOwned() {
-  bool owned = false;
-  XDisplay::with([&](Display* display) {
-    if (trayAtom_ == 0) {
-      const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(DefaultScreen(display));
-      trayAtom_ = XInternAtom(display, name.constData(), False);
-    }
-    owned = XGetSelectionOwner(display, trayAtom_) != None;
-  });
-  return owned;
 }
 
 void StatusArea::report(bool hostBefore, bool trayBefore) {

@@ -14,8 +14,10 @@ class StatusArea final : public QObject {
   Q_OBJECT
 
 public:
-  // `onChange` runs whenever host() or tray() changes after construction.
-  explicit StatusArea(std::function<void()> onChange, QObject* parent = nullptr);
+  // `onChange` runs whenever host() or tray() changes after construction;
+  // `trayOwned` tells whether an XEmbed tray is there now
+  // (XSelection::trayOwned).
+  StatusArea(std::function<void()> onChange, std::function<bool()> trayOwned, QObject* parent = nullptr);
 
   bool present() const { return host_ || tray_; }
   // A panel hosts StatusNotifierItems.
@@ -31,12 +33,11 @@ private:
   void setHost(bool host);
   void lookForTray();
   void pollWhileNeeded();
-  bool trayOwned();
   void report(bool hostBefore, bool trayBefore);
 
   std::function<void()> onChange_;
+  std::function<bool()> trayOwned_;
   bool host_ = false;
   bool tray_ = false;
-  unsigned long trayAtom_ = 0;  // the X atom of the tray's selection, once asked
   QTimer trayPoll_;
 };

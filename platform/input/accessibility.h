@@ -32,13 +32,7 @@ public:
   // called once at launch.
   virtual void resume() {}
 
-  // Chosen by the session type at first use: XTest and the AT-SPI bus on
-  // X11, the desktop portal and the AT-SPI bus on Wayland.
+  // Chosen by the session type at first use (input_backend.cpp): XTest and
+  // the AT-SPI bus on X11, the desktop portal and the AT-SPI bus on Wayland.
   static Accessibility& system();
-  // The AT-SPI route of replaceSelection: the focused element of the active
-  // window. `byXFocus` looks first in the application that owns the X focus
-  // window (X11 sessions).
-  static bool replaceFocusedText(const QString& text, bool byXFocus);
-  // The AT-SPI route of terminalFocused, found the same way.
-  static bool focusedTerminal(bool byXFocus);
 };

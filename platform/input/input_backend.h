@@ -2,7 +2,9 @@
 
 // Which layer carries synthetic input in this run: XTest in an X11 session;
 // in a Wayland session, where XTest reaches only XWayland clients, the desktop
-// portal's remote-desktop session.
+// portal's remote-desktop session. The `system()` of Keyboard, Mouse,
+// MediaKeys, Accessibility and Clipboard are defined beside it
+// (input_backend.cpp), the one place that names the backends.
 namespace InputBackend {
 
 // Read afresh: XDG_SESSION_TYPE is "wayland" or WAYLAND_DISPLAY is set.

@@ -9,11 +9,14 @@
 // is Ctrl, Control is Super, Option is Alt.
 class Keyboard {
 public:
+  // The modifiers carry the names of a Mac keyboard, which the phone and the
+  // stored shortcuts use; two of them press another key here than their
+  // names say on Linux.
   enum Flag : unsigned {
-    shift = 0x20000,
-    control = 0x40000,
-    option = 0x80000,
-    command = 0x100000,
+    shift = 0x20000,     // Shift
+    control = 0x40000,   // presses Super (the logo key), not Ctrl
+    option = 0x80000,    // presses Alt
+    command = 0x100000,  // presses Ctrl: Command+V is Ctrl+V, the paste
   };
   // The place of V on an ANSI keyboard.
   static constexpr quint16 kAnsiV = 9;

@@ -121,10 +121,6 @@ bool PortalMediaKeys::press(int number) {
 
 bool PortalAccessibility::trusted() { return input_.trusted(); }
 
-bool PortalAccessibility::replaceSelection(const QString& text) {
-  return Accessibility::replaceFocusedText(text, false);
-}
-
 bool PortalAccessibility::ask() {
   input_.start();
   return true;
@@ -136,23 +132,3 @@ bool PortalAccessibility::offer() {
 }
 
 void PortalAccessibility::resume() { input_.resume(); }
-
-Accessibility& PortalDevices::access() {
-  static PortalAccessibility access(PortalInput::shared());
-  return access;
-}
-
-Keyboard& PortalDevices::keyboard() {
-  static PortalKeyboard keyboard(PortalInput::shared());
-  return keyboard;
-}
-
-Mouse& PortalDevices::mouse() {
-  static PortalMouse mouse(PortalInput::shared());
-  return mouse;
-}
-
-MediaKeys& PortalDevices::mediaKeys() {
-  static PortalMediaKeys keys(PortalInput::shared());
-  return keys;
-}

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "platform/input/accessibility.h"
+#include "platform/input/focused_text.h"
 #include "platform/input/keyboard.h"
-#include "platform/portal/keyboard_layout.h"
 #include "platform/input/media_keys.h"
 #include "platform/input/mouse.h"
+#include "platform/portal/keyboard_layout.h"
 
 #include <functional>
 #include <memory>
@@ -66,29 +67,20 @@ private:
   PortalInput& input_;
 };
 
-// Trusted while a session is started; the focused text is found on the
-// AT-SPI bus alone (there is no X focus to go by); the desktop's own dialog
-// is the permission prompt.
+// Trusted while a session is started; the desktop's own dialog is the
+// permission prompt. The text goes through `text` (found on the AT-SPI bus
+// alone: there is no X focus to go by).
 class PortalAccessibility final : public Accessibility {
 public:
-  explicit PortalAccessibility(PortalInput& input) : input_(input) {}
+  PortalAccessibility(PortalInput& input, FocusedText& text) : input_(input), text_(text) {}
   bool trusted() override;
-  bool replaceSelection(const QString& text) override;
-  bool terminalFocused() override { return Accessibility::focusedTerminal(false); }
+  bool replaceSelection(const QString& text) override { return text_.replaceSelection(text); }
+  bool terminalFocused() override { return text_.terminalFocused(); }
   bool ask() override;
   bool offer() override;
   void resume() override;
 
 private:
   PortalInput& input_;
+  FocusedText& text_;
 };
-
-// The layers over PortalInput::shared().
-namespace PortalDevices {
-
-Accessibility& access();
-Keyboard& keyboard();
-Mouse& mouse();
-MediaKeys& mediaKeys();
-
-}  // namespace PortalDevices

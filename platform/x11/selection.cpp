@@ -3,6 +3,7 @@
 #include "platform/x11/display.h"
 
 #include <chrono>
+#include <string>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -42,4 +43,15 @@ bool XSelection::ownerAnswers(int milliseconds) {
     XSync(display, True);  // drops whatever still arrives for the probe window
   });
   return answers;
+}
+
+bool XSelection::trayOwned() {
+  bool owned = false;
+  XDisplay::with([&](Display* display) {
+    // Our connection, and so its screen, lasts for the run: one name to ask for.
+    static const Atom tray =
+        XInternAtom(display, ("_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display))).c_str(), False);
+    owned = XGetSelectionOwner(display, tray) != None;
+  });
+  return owned;
 }

@@ -1,41 +1,8 @@
-#include "platform/input/media_keys.h"
+#include "platform/x11/xtest_media_keys.h"
 
-#include "platform/input/input_backend.h"
-#include "platform/portal/devices.h"
 #include "platform/x11/keys.h"
 
-#include <X11/XF86keysym.h>
-
-#include <utility>
-
-namespace {
-
-constexpr std::pair<int, unsigned long> symbols[] = {
-    {MediaKeys::play, XF86XK_AudioPlay},
-    {MediaKeys::next, XF86XK_AudioNext},
-    {MediaKeys::previous, XF86XK_AudioPrev},
-    {MediaKeys::brightnessUp, XF86XK_MonBrightnessUp},
-    {MediaKeys::brightnessDown, XF86XK_MonBrightnessDown},
-};
-
-class XTestMediaKeys final : public MediaKeys {
-public:
-  bool press(int key) override {
-    const std::optional<unsigned long> keysym = symbol(key);
-    return keysym && XKeys::chord({}, XKeys::codeForSymbol(*keysym));
-  }
-};
-
-}  // namespace
-
-std::optional<unsigned long> MediaKeys::symbol(int key) {
-  for (const auto& [number, keysym] : symbols)
-    if (number == key) return keysym;
-  return std::nullopt;
-}
-
-MediaKeys& MediaKeys::system() {
-  static XTestMediaKeys keys;
-  if (InputBackend::portal()) return PortalDevices::mediaKeys();
-  return keys;
+bool XTestMediaKeys::press(int key) {
+  const std::optional<unsigned long> keysym = symbol(key);
+  return keysym && XKeys::chord({}, XKeys::codeForSymbol(*keysym));
 }

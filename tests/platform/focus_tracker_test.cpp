@@ -3,9 +3,9 @@
 // writing falls back to searching the active window when the object it knows
 // no longer answers as focused, and an element of another process is not
 // taken while the X focus is on a window of this one.
-#include "platform/input/accessibility.h"
 #include "platform/atspi/at_spi.h"
 #include "platform/atspi/focus_tracker.h"
+#include "platform/atspi/focused_text.h"
 #include "platform/x11/focus.h"
 #include "tests/fakes/test_bus.h"
 #include "tests/support/private_display.h"
@@ -30,6 +30,9 @@ PrivateDisplay display;
 
 // Its accessibility bus carries the focus events of this program's windows only.
 PrivateSession session;
+
+// The text route of an X11 session: by the X focus.
+AtSpiFocusedText byXFocus(XFocus::processId);
 
 // A window holding one line edit with a text of its own.
 struct Window {
@@ -81,13 +84,13 @@ protected:
 TEST_F(FocusTrackerTest, FollowsTheFocusBetweenTwoWindowsAndWritesIntoTheFocusedOne) {
   ASSERT_TRUE(right_.focus());
   EXPECT_TRUE(spinUntil([] { return known(QStringLiteral("rechts")); }));
-  EXPECT_TRUE(Accessibility::replaceFocusedText(QStringLiteral(" ✓"), true));
+  EXPECT_TRUE(byXFocus.replaceSelection(QStringLiteral(" ✓")));
   EXPECT_TRUE(spinUntil([&] { return right_.edit->text() == QStringLiteral("rechts ✓"); }))
       << right_.edit->text().toStdString();
 
   ASSERT_TRUE(left_.focus());
   EXPECT_TRUE(spinUntil([] { return known(QStringLiteral("links")); }));
-  EXPECT_TRUE(Accessibility::replaceFocusedText(QStringLiteral("!"), true));
+  EXPECT_TRUE(byXFocus.replaceSelection(QStringLiteral("!")));
   EXPECT_TRUE(spinUntil([&] { return left_.edit->text() == QStringLiteral("links!"); }))
       << left_.edit->text().toStdString();
   EXPECT_EQ(right_.edit->text(), QStringLiteral("rechts ✓"));
@@ -116,7 +119,7 @@ TEST_F(FocusTrackerTest, WritingFallsBackToTheSearchWhenTheKnownObjectNoLongerAn
     SCOPED_TRACE(c.what);
     FocusTracker::shared().focusChanged(c.stale, true);
     ASSERT_EQ(FocusTracker::shared().known(), c.stale);
-    EXPECT_TRUE(Accessibility::replaceFocusedText(QStringLiteral("+"), true));
+    EXPECT_TRUE(byXFocus.replaceSelection(QStringLiteral("+")));
     expected += QStringLiteral("+");
     EXPECT_TRUE(spinUntil([&] { return right_.edit->text() == expected; })) << right_.edit->text().toStdString();
     // The element the search found is the one known from then on.
@@ -136,7 +139,7 @@ TEST_F(FocusTrackerTest, AnObjectThatLostTheFocusIsForgotten) {
   FocusTracker::shared().focusChanged(rightEdit, false);
   EXPECT_FALSE(FocusTracker::shared().known());
   // Nothing known: the search finds the focused element.
-  EXPECT_TRUE(Accessibility::replaceFocusedText(QStringLiteral("?"), true));
+  EXPECT_TRUE(byXFocus.replaceSelection(QStringLiteral("?")));
   EXPECT_TRUE(spinUntil([&] { return right_.edit->text() == QStringLiteral("rechts?"); }))
       << right_.edit->text().toStdString();
 }
@@ -161,11 +164,11 @@ TEST_F(FocusTrackerTest, AnElementOfAnotherProcessIsNotTakenWhileTheXFocusIsHere
   ASSERT_EQ(XFocus::processId(), long(QCoreApplication::applicationPid()));
   FocusTracker::shared().focusChanged(elsewhere, true);
   // Asked without the X focus, it is the focused element.
-  const std::optional<FocusTracker::Focus> unchecked = FocusTracker::shared().focused(false);
+  const std::optional<FocusTracker::Focus> unchecked = FocusTracker::shared().focused({});
   ASSERT_TRUE(unchecked);
   EXPECT_EQ(unchecked->object, elsewhere);
   EXPECT_TRUE(unchecked->editable);
-  EXPECT_FALSE(FocusTracker::shared().focused(true));
+  EXPECT_FALSE(FocusTracker::shared().focused(XFocus::processId));
   EXPECT_FALSE(FocusTracker::shared().known());
   other.kill();
   other.waitForFinished(10000);

@@ -1,5 +1,6 @@
 // Typing, chords, the pointer and the media keys of a Wayland session: what
 // reaches the desktop portal (a fake one on a bus of the test's own), in order.
+#include "platform/atspi/focused_text.h"
 #include "platform/portal/devices.h"
 #include "platform/portal/input.h"
 #include "tests/fakes/fake_accessibility.h"
@@ -48,7 +49,7 @@ protected:
         PortalInput::Place{QDBusConnection::connectToBus(bus_.address(), QStringLiteral("program")),
                            QStringLiteral("org.freedesktop.portal.Desktop"),
                            home_.filePath(QStringLiteral("remote-desktop-token.txt"))});
-    access_ = std::make_unique<PortalAccessibility>(*input_);
+    access_ = std::make_unique<PortalAccessibility>(*input_, text_);
     keyboard_ = std::make_unique<PortalKeyboard>(*input_, [this] { return layout_; });
     mouse_ = std::make_unique<PortalMouse>(*input_);
     keys_ = std::make_unique<PortalMediaKeys>(*input_);
@@ -77,6 +78,7 @@ protected:
   QTemporaryDir home_;
   std::unique_ptr<FakePortal> portal_;
   std::unique_ptr<PortalInput> input_;
+  AtSpiFocusedText text_;
   std::unique_ptr<PortalAccessibility> access_;
   std::unique_ptr<PortalKeyboard> keyboard_;
   std::unique_ptr<PortalMouse> mouse_;
