@@ -57,14 +57,24 @@ std::optional<quint32> symbolFor(char32_t c) {
   return quint32(0x01000000 + c);
 }
 
+// The key symbols that type one character on the layout, a dead key's
+// sequence where the layout reaches it only so; none where it cannot be typed.
+std::optional<std::vector<quint32>> symbolsFor(char32_t character, const XkbKeymap* layout) {
+  const std::optional<quint32> symbol = symbolFor(character);
+  if (!symbol) return std::nullopt;
+  // Without the keymap the portal's answers are all there is to go by.
+  if (!layout || layout->types(*symbol)) return std::vector<quint32>{*symbol};
+  std::vector<quint32> dead = DeadKeys::sequence(character);
+  const bool reached = !dead.empty() && std::all_of(dead.begin(), dead.end(), [&](quint32 s) { return layout->types(s); });
+  if (!reached) return std::nullopt;
+  return dead;
+}
+
 }  // namespace
 
 bool PortalKeyboard::tap(quint16 ansiCode, unsigned flags) {
   const std::optional<unsigned> code = KeyPositions::xKeyCode(ansiCode);
-  if (!code || !input_.trusted()) return false;
-  const int input = static_cast<int>(*code - xOffset);
-  const QString& method = PortalInput::keycodeEvent;
-  return input_.send(chord(flags, pressEvent(method, input), releaseEvent(method, input)));
+  return code && tapKey({*code, 0, {}}, flags);
 }
 
 std::optional<LayoutKeys> PortalKeyboard::layoutKeys() {
@@ -89,17 +99,6 @@ bool PortalKeyboard::pasteWith(unsigned flags) {
   if (!input_.trusted()) return false;
   const QString& method = PortalInput::keysymEvent;
   return input_.send(chord(flags, pressEvent(method, XK_v), releaseEvent(method, XK_v)));
-}
-
-std::optional<std::vector<quint32>> PortalKeyboard::symbolsFor(char32_t character, const XkbKeymap* layout) const {
-  const std::optional<quint32> symbol = symbolFor(character);
-  if (!symbol) return std::nullopt;
-  // Without the keymap the portal's answers are all there is to go by.
-  if (!layout || layout->types(*symbol)) return std::vector<quint32>{*symbol};
-  std::vector<quint32> dead = DeadKeys::sequence(character);
-  const bool reached = !dead.empty() && std::all_of(dead.begin(), dead.end(), [&](quint32 s) { return layout->types(s); });
-  if (!reached) return std::nullopt;
-  return dead;
 }
 
 bool PortalKeyboard::typeCharacters(const QString& text) {

@@ -41,9 +41,6 @@ private:
   // changes; none where it cannot be compiled (then the portal's answers
   // are all there is to go by).
   std::shared_ptr<const XkbKeymap> keymap();
-  // The key symbols that type one character on the layout; none where it
-  // cannot be typed.
-  std::optional<std::vector<quint32>> symbolsFor(char32_t character, const XkbKeymap* layout) const;
   bool pasteWith(unsigned flags);
 
   PortalInput& input_;

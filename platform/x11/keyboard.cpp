@@ -15,7 +15,7 @@ class XTestKeyboard final : public Keyboard {
 public:
   bool tap(quint16 ansiCode, unsigned flags) override {
     const std::optional<unsigned> key = KeyPositions::xKeyCode(ansiCode);
-    return key && XKeys::chord(XKeys::modifierCodes(flags), *key);
+    return key && tapKey({*key, 0, {}}, flags);
   }
 
   std::optional<LayoutKeys> layoutKeys() override { return XKeys::layout(); }
