@@ -83,6 +83,7 @@ protected:
     writeFile(QStringLiteral("/data/ZantovelBluetooth/tokens.json"),
               "[\"" + QCryptographicHash::hash(kToken.toUtf8(), QCryptographicHash::Sha256).toHex() + "\"]");
     writeFile(QStringLiteral("/data/Zantovel/language.txt"), "de");
+    ASSERT_NO_FATAL_FAILURE(prepareHome());
     QProcessEnvironment env = stack_->environment();
     env.insert(QStringLiteral("HOME"), home_.path());
     env.insert(QStringLiteral("XDG_DATA_HOME"), home_.path() + QStringLiteral("/data"));
@@ -116,6 +117,9 @@ protected:
     bluez_.reset();
     localed_.reset();
   }
+
+  // What a test keeps in the program's folders before it starts.
+  virtual void prepareHome() {}
 
   void writeFile(const QString& path, const QByteArray& bytes) {
     const QString full = home_.path() + path;
@@ -158,10 +162,18 @@ protected:
 
   // One "send" and its answer's "ok" (the phone hears other news meanwhile).
   std::optional<bool> send(const QString& text) {
+    return ask({{QStringLiteral("t"), QStringLiteral("send")}, {QStringLiteral("text"), text}});
+  }
+  // A pressed button of the phone's grid.
+  std::optional<bool> open(const QString& button) {
+    return ask({{QStringLiteral("t"), QStringLiteral("open")}, {QStringLiteral("button"), button}});
+  }
+  // The message with an id of its own, and the "ok" of its "sent" answer.
+  std::optional<bool> ask(QJsonObject message) {
     const QString id = QString::number(++sends_);
+    message.insert(QStringLiteral("id"), id);
     const std::size_t before = bluez_->messages(phone_).size();
-    bluez_->send(phone_, {{QStringLiteral("t"), QStringLiteral("send")}, {QStringLiteral("id"), id},
-                          {QStringLiteral("text"), text}}, next_++);
+    bluez_->send(phone_, message, next_++);
     std::optional<bool> ok;
     spinUntil([&] {
       const std::vector<QJsonObject> heard = bluez_->messages(phone_);
@@ -277,6 +289,41 @@ TEST_P(NativeWayland, KeySymbolsTypeWhatTheLayoutHasAndTheAnswerSaysWhetherThatW
 INSTANTIATE_TEST_SUITE_P(Layouts, NativeWayland,
                          testing::Values(Setup{QStringLiteral("us"), QStringLiteral("wayland"), false, true},
                                          Setup{QStringLiteral("de"), QStringLiteral("wayland"), false, true}),
+                         [](const testing::TestParamInfo<Setup>& info) { return info.param.layout.toStdString(); });
+
+// On the layouts of other countries, keys named by a letter go by the key
+// that prints the letter there, and characters the layout reaches only
+// through a dead key are typed through it.
+class OtherLayouts : public RealPortalEndToEnd {
+protected:
+  // A shortcut page whose key plays undo.
+  void prepareHome() override {
+    writeFile(QStringLiteral("/data/Zantovel/programs.json"), R"({"decks": [{"id": "editor", "name": "Editor",
+      "app": "/usr/bin/true", "keys": [{"id": "undo", "title": "Rückgängig", "chord": "command+z", "symbol": ""}]}]})");
+  }
+};
+
+TEST_P(OtherLayouts, ChordsArriveAsTheLettersTheyNameAndDeadKeysMakeTheirCharacters) {
+  ASSERT_NO_FATAL_FAILURE(grant());
+  const auto control = [](const QString& key) {
+    return QStringList{QStringLiteral("press Control_L"), QStringLiteral("press %1 +control").arg(key),
+                       QStringLiteral("release %1").arg(key), QStringLiteral("release Control_L")};
+  };
+  ASSERT_EQ(send(QStringLiteral("{CTRL+Z}{CTRL+A}")), true);
+  ASSERT_EQ(open(QStringLiteral("key:undo")), true);
+  const QStringList expected = control(QStringLiteral("z")) + control(QStringLiteral("a")) + control(QStringLiteral("z"));
+  spinUntil([&] { return lines().size() >= expected.size(); }, 30);
+  EXPECT_EQ(lines(), expected) << lines().join(u',').toStdString();
+
+  const QString text = QStringLiteral("^é");
+  EXPECT_EQ(send(text), true);
+  QString arrived;
+  EXPECT_TRUE(spinUntil([&] { return (arrived = targetText()) == text; }, 30)) << arrived.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, OtherLayouts,
+                         testing::Values(Setup{QStringLiteral("de"), QStringLiteral("wayland"), false, true},
+                                         Setup{QStringLiteral("fr"), QStringLiteral("wayland"), false, true}),
                          [](const testing::TestParamInfo<Setup>& info) { return info.param.layout.toStdString(); });
 
 }  // namespace

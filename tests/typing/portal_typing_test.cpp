@@ -205,6 +205,78 @@ TEST_F(PortalTypingTest, OnlyWhatTheActiveLayoutCanTypeIsSentAndAnythingLeftOutM
   }
 }
 
+// Letters and symbols go by the key that prints them in the keymap of the
+// layout in use, read again when the layout changes; the terminals' paste by
+// the symbol v like the plain paste.
+TEST_F(PortalTypingTest, KeysGoByWhatTheyPrintOnTheLayoutInUse) {
+  grant();
+  constexpr int germanZ = 21, germanY = 44, seven = 8, eight = 9, frenchA = 16;
+  constexpr int levelThree = 84;  // the keymaps' first ISO_Level3_Shift key, <LVL3>
+  layout_ = {QString(), QStringLiteral("de"), QString(), QString()};
+  ASSERT_TRUE(Injector::inject(QStringLiteral("{CTRL+Z}{CTRL+Y}{ENTER}"), devices(*access_)));
+  ASSERT_TRUE(KeyChord::play(QString(), QStringLiteral("command+z"), *access_, *keyboard_));
+  ASSERT_TRUE(KeyChord::play(QString(), QStringLiteral("command+slash"), *access_, *keyboard_));
+  ASSERT_TRUE(KeyChord::play(QString(), QStringLiteral("command+shift+slash"), *access_, *keyboard_));
+  ASSERT_TRUE(KeyChord::play(QString(), QStringLiteral("command+bracketleft"), *access_, *keyboard_));
+  layout_ = {QString(), QStringLiteral("fr"), QString(), QString()};
+  ASSERT_TRUE(Injector::inject(QStringLiteral("{CTRL+A}"), devices(*access_)));
+  FakeAccessibility terminal;
+  terminal.accepts = false;
+  terminal.terminal = true;
+  ASSERT_TRUE(Injector::inject(QStringLiteral("ls"), devices(terminal)));
+
+  const std::vector<Notify> expected = join({
+      {code(leftCtrl, 1)}, tap(germanZ), {code(leftCtrl, 0)},
+      {code(leftCtrl, 1)}, tap(germanY), {code(leftCtrl, 0)},
+      tap(keyEnter),
+      {code(leftCtrl, 1)}, tap(germanZ), {code(leftCtrl, 0)},
+      {code(leftCtrl, 1), code(leftShift, 1)}, tap(seven), {code(leftShift, 0), code(leftCtrl, 0)},
+      // The chord's Shift is the level's Shift: held once.
+      {code(leftCtrl, 1), code(leftShift, 1)}, tap(seven), {code(leftShift, 0), code(leftCtrl, 0)},
+      {code(leftCtrl, 1), code(levelThree, 1)}, tap(eight), {code(levelThree, 0), code(leftCtrl, 0)},
+      {code(leftCtrl, 1)}, tap(frenchA), {code(leftCtrl, 0)},
+      {code(leftCtrl, 1), code(leftShift, 1)}, typed(0x76), {code(leftShift, 0), code(leftCtrl, 0)},
+  });
+  EXPECT_EQ(portal_->notified(), expected);
+}
+
+// What the layout reaches only through a dead key is typed as a person
+// types it: the dead key, then the letter, or space (or the dead key again)
+// for the accent on its own.
+TEST_F(PortalTypingTest, CharactersBehindADeadKeyAreTypedAsTheDeadKeyAndTheirLetter) {
+  grant();
+  FakeAccessibility refusing;
+  refusing.accepts = false;
+  clipboard_.ownable = false;
+  constexpr int deadGrave = 0xfe50, deadAcute = 0xfe51, deadCircumflex = 0xfe52, space = 0x20;
+  struct Case {
+    const char* layout;
+    QString text;
+    bool every;
+    std::vector<int> sent;
+  };
+  const std::vector<Case> cases{
+      {"de", QStringLiteral("^é`´ê"), true,
+       {deadCircumflex, space, deadAcute, 0x65, deadGrave, space, deadAcute, deadAcute, deadCircumflex, 0x65}},
+      // French has its own é, and ^ with AltGr.
+      {"fr", QStringLiteral("^é"), true, {0x5e, 0xe9}},
+      // The plain US layout has no dead keys.
+      {"us", QStringLiteral("é^"), false, {0x5e}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    portal_->clearNotified();
+    layout_ = {QString(), QString::fromLatin1(c.layout), QString(), QString()};
+    EXPECT_EQ(Injector::inject(c.text, devices(refusing)), c.every);
+    std::vector<Notify> expected;
+    for (const int symbol : c.sent) {
+      const std::vector<Notify> one = typed(symbol);
+      expected.insert(expected.end(), one.begin(), one.end());
+    }
+    EXPECT_EQ(portal_->notified(), expected);
+  }
+}
+
 TEST_F(PortalTypingTest, AClosedSessionRefusesTheNextTextAndItsOfferAsksAgain) {
   grant();
   portal_->close();
