@@ -278,6 +278,15 @@ TEST_P(ThroughXwayland, TheFirstTextWaitsForTheDialogAndArrivesOnceGranted) {
   EXPECT_EQ(lines(), (QStringList{QStringLiteral("press F5"), QStringLiteral("release F5")}));
 }
 
+// Cancel in the desktop's dialog answers the text that asked at once.
+TEST_P(ThroughXwayland, CancelInTheDialogRefusesTheTextThatWaitsForIt) {
+  const std::size_t before = bluez_->messages(phone_).size();
+  const QString first = post(QStringLiteral("{F5}"));
+  ASSERT_TRUE(dialog_->cancel(60)) << "the dialog was not there to cancel";
+  EXPECT_EQ(answer(first, before), false);
+  EXPECT_FALSE(lines().contains(QStringLiteral("press F5")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Us, ThroughXwayland, testing::Values(Setup{QStringLiteral("us"), QStringLiteral("xcb"), true, true}));
 
 // Told nothing, the program goes through Xwayland although Qt's Wayland
