@@ -92,13 +92,14 @@ void AppMain::showWidgets() {
 
 // On Wayland the desktop portal's own dialog grants the right, on X11 the
 // desktop's accessibility settings; a Wayland desktop without the portal has
-// neither, and the README's first section says what it needs.
+// neither, and the README's section on what Zantovel needs says so.
 void AppMain::access() {
   Accessibility& access = Accessibility::system();
   const bool grantable = access.grantable();
   if (access.ask()) return;
   if (grantable) DesktopSettings::openAccessibility();
-  else Workspace::openPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" ZANTOVEL_DOC_FOLDER "/README.md"));
+  else Workspace::openPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" ZANTOVEL_DOC_FOLDER) +
+                           QStringLiteral("/README.md"));
 }
 
 void AppMain::chooseLanguage(QAction* sender) {

@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
   // still wins; Qt keeps the arguments for the whole run.
   QByteArray option("-platform"), platform = GraphicalSession::platform();
   std::vector<char*> arguments(argv, argv + argc);
-  if (!platform.isEmpty() && !arguments.empty()) arguments.insert(arguments.begin() + 1, {option.data(), platform.data()});
+  if (!platform.isEmpty() && !arguments.empty())
+    arguments.insert(arguments.begin() + 1, {option.data(), platform.data()});
   int count = int(arguments.size());
   arguments.push_back(nullptr);
 

@@ -593,9 +593,9 @@ TEST_F(WaylandEndToEnd, TheFirstSendOpensThePortalsDialogAndAfterTheGrantEveryAc
   EXPECT_TRUE(portal_->sessionStarted());
   EXPECT_EQ(portal_->dialogs(), 1);
   ASSERT_TRUE(spinUntil([&] { return portal_->notified().size() >= 4; }, 30));
-  EXPECT_EQ(portal_->notified(), (std::vector<FakePortal::Notify>{{QStringLiteral("NotifyKeyboardKeycode"), {29, 1u}},
-                                                                  keyTap(30)[0], keyTap(30)[1],
-                                                                  {QStringLiteral("NotifyKeyboardKeycode"), {29, 0u}}}));
+  const std::vector<FakePortal::Notify> ctrlA{{QStringLiteral("NotifyKeyboardKeycode"), {29, 1u}}, keyTap(30)[0],
+                                              keyTap(30)[1], {QStringLiteral("NotifyKeyboardKeycode"), {29, 0u}}};
+  EXPECT_EQ(portal_->notified(), ctrlA);
   portal_->clearNotified();
   // Only keys: text would have the program search the accessibility bus,
   // which it would start on its own session bus beside the shared display,
@@ -1065,6 +1065,8 @@ TEST_F(BluetoothEndToEnd, TheMenuOpensTheProgramWindowWhichHidesAndComesBack) {
 
 namespace {
 
+const QString kOpenSettings = QStringLiteral("Einstellungen öffnen");
+
 // The button of this name in the program's permission alert, while the alert
 // is up.
 std::optional<AtSpi::Object> alertButton(long pid, const QString& button) {
@@ -1096,7 +1098,7 @@ TEST_F(WaylandEndToEnd, ACancelledDialogRefusesItsTextAndTheNextRefusalShowsTheA
   const std::size_t before = fake_->messages(p).size();
   const QString id = post(p, QStringLiteral("{ENTER}"));
   std::optional<AtSpi::Object> open;
-  ASSERT_TRUE(spinUntil([&] { return (open = alertButton(pid, QStringLiteral("Einstellungen öffnen"))).has_value(); }, 30));
+  ASSERT_TRUE(spinUntil([&] { return (open = alertButton(pid, kOpenSettings)).has_value(); }, 30));
   EXPECT_TRUE(alertButton(pid, QStringLiteral("Später")));
   EXPECT_EQ(fake_->messages(p).size(), before);
   EXPECT_EQ(portal_->dialogs(), 1);
@@ -1128,7 +1130,9 @@ protected:
     return QFileInfo(QFileInfo(program()).absolutePath() + QStringLiteral("/../share/doc/zantovel/README.md"))
         .canonicalFilePath();
   }
-  static QString localFile(const QString& address) { return QFileInfo(QUrl(address).toLocalFile()).canonicalFilePath(); }
+  static QString localFile(const QString& address) {
+    return QFileInfo(QUrl(address).toLocalFile()).canonicalFilePath();
+  }
 };
 
 TEST_F(WaylandWithoutPortal, TheFirstRefusalShowsTheAlertOnceAndItsButtonOpensTheReadme) {
@@ -1139,7 +1143,7 @@ TEST_F(WaylandWithoutPortal, TheFirstRefusalShowsTheAlertOnceAndItsButtonOpensTh
   const std::size_t before = fake_->messages(p).size();
   const QString id = post(p, QStringLiteral("{ENTER}"));
   std::optional<AtSpi::Object> open;
-  ASSERT_TRUE(spinUntil([&] { return (open = alertButton(pid, QStringLiteral("Einstellungen öffnen"))).has_value(); }, 30));
+  ASSERT_TRUE(spinUntil([&] { return (open = alertButton(pid, kOpenSettings)).has_value(); }, 30));
   EXPECT_EQ(fake_->messages(p).size(), before);
   ASSERT_TRUE(press(*open));
   EXPECT_EQ(answer(p, id, before), false);
