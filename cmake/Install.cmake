@@ -2,7 +2,8 @@
 # (GNUInstallDirs): the program in bin/, its modules in lib/zantovel/ (found
 # from the program by ZANTOVEL_MODULE_FOLDER), the status picture and program
 # icon in share/icons/hicolor (found from the program by ZANTOVEL_ICON_FOLDER),
-# the desktop entry and AppStream metadata in share/.
+# the README in share/doc/zantovel (found by ZANTOVEL_DOC_FOLDER), the desktop
+# entry and AppStream metadata in share/.
 
 install(TARGETS zantovel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 get_property(zantovel_modules GLOBAL PROPERTY ZANTOVEL_MODULES)
@@ -42,3 +43,6 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/install/changelog.gz
 add_custom_target(zantovel_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/install/changelog.gz)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/debian/copyright ${CMAKE_BINARY_DIR}/install/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zantovel)
+# The README, opened by the program itself (found by ZANTOVEL_DOC_FOLDER), so
+# it stays as it is.
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zantovel)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -164,15 +165,32 @@ bool PortalAccessibility::replaceSelection(const QString& text) {
   return Accessibility::replaceFocusedText(text, false);
 }
 
+// Where the portal was not there at the last look, it is looked for again,
+// and the caller says what the desktop lacks.
 bool PortalAccessibility::ask() {
+  const bool there = grantable();
   input_.start();
-  return true;
+  return there;
+}
+
+bool PortalAccessibility::acquire() {
+  answered_ = false;
+  if (input_.trusted()) return true;
+  input_.offer();
+  if (!input_.starting()) return false;
+  if (input_.await(waitMs_)) return true;
+  answered_ = !input_.starting() && input_.ending() == PortalInput::Ending::refused;
+  return false;
 }
 
 bool PortalAccessibility::offer() {
+  if (std::exchange(answered_, false)) return true;
+  if (!grantable()) return false;
   input_.offer();
-  return true;
+  return input_.starting();
 }
+
+bool PortalAccessibility::grantable() { return input_.ending() != PortalInput::Ending::absent; }
 
 void PortalAccessibility::resume() { input_.resume(); }
 

@@ -79,16 +79,26 @@ private:
 // is the permission prompt.
 class PortalAccessibility final : public Accessibility {
 public:
-  explicit PortalAccessibility(PortalInput& input) : input_(input) {}
+  // How long an input waits for the desktop's dialog: time to find it, read
+  // it, tick "Allow remote interaction" and press "Share". A dialog left
+  // open longer refuses that input and stays open for the next one.
+  static constexpr int dialogMs = 60000;
+
+  explicit PortalAccessibility(PortalInput& input, int waitMs = dialogMs) : input_(input), waitMs_(waitMs) {}
   bool trusted() override;
   bool replaceSelection(const QString& text) override;
   bool terminalFocused() override { return Accessibility::focusedTerminal(false); }
   bool ask() override;
+  bool acquire() override;
   bool offer() override;
+  bool grantable() override;
   void resume() override;
 
 private:
   PortalInput& input_;
+  int waitMs_;
+  // The last acquire() ended with the user's own refusal in the dialog.
+  bool answered_ = false;
 };
 
 // The layers over PortalInput::shared().

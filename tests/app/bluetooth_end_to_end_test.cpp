@@ -26,12 +26,14 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -517,8 +519,17 @@ protected:
   void beforeLaunch(QProcessEnvironment& env, const QString& session) override {
     env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
     env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    // What the desktop is asked to open lands in a file instead.
+    QFile opener(tools_.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$0.log\"\n");
+    opener.close();
+    ASSERT_TRUE(opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    env.insert(QStringLiteral("PATH"), tools_.path() + u':' + env.value(QStringLiteral("PATH")));
     portal_ = std::make_unique<FakePortal>(session, 2);
-    ASSERT_TRUE(portal_->publish());
+    if (withPortal_) {
+      ASSERT_TRUE(portal_->publish());
+    }
   }
 
   void TearDown() override {
@@ -536,10 +547,20 @@ protected:
 
   // Sends one "send" and gives its answer's "ok".
   std::optional<bool> send(int p, const QString& text) {
-    const QString id = QString::number(next_);
     const std::size_t before = fake_->messages(p).size();
+    return answer(p, post(p, text), before);
+  }
+
+  // Sends one "send" and gives its id.
+  QString post(int p, const QString& text) {
+    const QString id = QString::number(next_);
     fake_->send(p, {{QStringLiteral("t"), QStringLiteral("send")}, {QStringLiteral("id"), id},
                     {QStringLiteral("text"), text}}, next_++);
+    return id;
+  }
+
+  // The "ok" of the answer to `id`, the next message after the first `before`.
+  std::optional<bool> answer(int p, const QString& id, std::size_t before) {
     if (!received(p, before + 1)) return std::nullopt;
     const QJsonObject answer = fake_->messages(p).back();
     if (answer.value(QLatin1String("id")).toString() != id) return std::nullopt;
@@ -550,6 +571,15 @@ protected:
     return {{QStringLiteral("NotifyKeyboardKeycode"), {code, 1u}}, {QStringLiteral("NotifyKeyboardKeycode"), {code, 0u}}};
   }
 
+  // What the program asked the desktop to open, one address a line.
+  QStringList opened() const {
+    QFile log(tools_.filePath(QStringLiteral("xdg-open.log")));
+    if (!log.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+  }
+
+  bool withPortal_ = true;
+  QTemporaryDir tools_;
   std::unique_ptr<FakePortal> portal_;
   int next_ = 1;
 };
@@ -557,13 +587,16 @@ protected:
 TEST_F(WaylandEndToEnd, TheFirstSendOpensThePortalsDialogAndAfterTheGrantEveryActionArrives) {
   const int p = pairedPhone();
   EXPECT_EQ(portal_->starts(), 0);  // nothing on file: nobody is asked at launch
-  EXPECT_EQ(send(p, QStringLiteral("{CTRL+A}")), false);
-  ASSERT_TRUE(spinUntil([&] { return portal_->sessionStarted(); }, 30));
+  // The first text waits for the user's answer in the dialog (here at once,
+  // as on KDE Plasma, which asks nobody) and goes once it is granted.
+  EXPECT_EQ(send(p, QStringLiteral("{CTRL+A}")), true);
+  EXPECT_TRUE(portal_->sessionStarted());
   EXPECT_EQ(portal_->dialogs(), 1);
-  EXPECT_TRUE(portal_->notified().empty());
-
-  // The grant reaches the program on another bus than the phone's next text.
-  ASSERT_TRUE(spinUntil([&] { return send(p, QString()) == true; }, 30));
+  ASSERT_TRUE(spinUntil([&] { return portal_->notified().size() >= 4; }, 30));
+  const std::vector<FakePortal::Notify> ctrlA{{QStringLiteral("NotifyKeyboardKeycode"), {29, 1u}}, keyTap(30)[0],
+                                              keyTap(30)[1], {QStringLiteral("NotifyKeyboardKeycode"), {29, 0u}}};
+  EXPECT_EQ(portal_->notified(), ctrlA);
+  portal_->clearNotified();
   // Only keys: text would have the program search the accessibility bus,
   // which it would start on its own session bus beside the shared display,
   // to the harm of the tests running there (the paste and typing routes are
@@ -584,18 +617,18 @@ TEST_F(WaylandEndToEnd, TheFirstSendOpensThePortalsDialogAndAfterTheGrantEveryAc
   ASSERT_TRUE(spinUntil([&] { return portal_->notified().size() >= expected.size(); }, 30));
   EXPECT_EQ(portal_->notified(), expected);
 
-  // The user stops the sharing: the next text is refused and starts a new
-  // session, offering the token the grant left.
+  // The user stops the sharing: the next text starts a new session, offering
+  // the token the grant left, and goes once that is granted.
   portal_->close();
-  ASSERT_TRUE(spinUntil([&] { return send(p, QStringLiteral("{ENTER}")) == false; }, 30));
-  ASSERT_TRUE(spinUntil([&] { return portal_->starts() == 2; }, 30));
+  ASSERT_TRUE(spinUntil([&] { return send(p, QStringLiteral("{ENTER}")) == true && portal_->starts() == 2; }, 30));
   EXPECT_EQ(portal_->selections().back().value(QStringLiteral("restore_token")).toString(),
             QStringLiteral("restore-1"));
+  EXPECT_EQ(portal_->dialogs(), 1);
 }
 
 TEST_F(WaylandEndToEnd, TheGrantIsOfferedAgainAtTheNextStartWithoutADialog) {
   const int p = pairedPhone();
-  EXPECT_EQ(send(p, QStringLiteral("{ENTER}")), false);
+  EXPECT_EQ(send(p, QStringLiteral("{ENTER}")), true);
   ASSERT_TRUE(spinUntil([&] { return portal_->sessionStarted(); }, 30));
   ASSERT_EQ(portal_->tokens(), QStringList{QStringLiteral("restore-1")});
   QFile stored(home_.path() + QStringLiteral("/data/Zantovel/remote-desktop-token.txt"));
@@ -1029,3 +1062,108 @@ TEST_F(BluetoothEndToEnd, TheMenuOpensTheProgramWindowWhichHidesAndComesBack) {
   ASSERT_TRUE(open());
 }
 
+
+namespace {
+
+const QString kOpenSettings = QStringLiteral("Einstellungen öffnen");
+
+// The button of this name in the program's permission alert, while the alert
+// is up.
+std::optional<AtSpi::Object> alertButton(long pid, const QString& button) {
+  const std::optional<AtSpi::Object> application = applicationOf(pid);
+  if (!application || !findAccessible(*application, QStringLiteral("Die Freigabe gilt nicht für diese Version")))
+    return std::nullopt;
+  return findAccessible(*application, button, QStringLiteral("org.a11y.atspi.Action"));
+}
+
+bool press(const AtSpi::Object& button) {
+  return AtSpi::call(button, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"), {0}).has_value();
+}
+
+}  // namespace
+
+// The user said no in the desktop's dialog: that answers the text that
+// asked. The next text meets no dialog, so the program's alert says why
+// (once a run, its answer waiting for it), and its button asks the desktop
+// again.
+TEST_F(WaylandEndToEnd, ACancelledDialogRefusesItsTextAndTheNextRefusalShowsTheAlertOnce) {
+  ASSERT_TRUE(accessible_) << "needs the accessibility bus";
+  portal_->startAnswer = 1;
+  const long pid = long(app_.processId());
+  const int p = pairedPhone();
+  EXPECT_EQ(send(p, QStringLiteral("{ENTER}")), false);
+  EXPECT_EQ(portal_->dialogs(), 1);
+  EXPECT_FALSE(alertButton(pid, QStringLiteral("Später")));
+
+  const std::size_t before = fake_->messages(p).size();
+  const QString id = post(p, QStringLiteral("{ENTER}"));
+  std::optional<AtSpi::Object> open;
+  ASSERT_TRUE(spinUntil([&] { return (open = alertButton(pid, kOpenSettings)).has_value(); }, 30));
+  EXPECT_TRUE(alertButton(pid, QStringLiteral("Später")));
+  EXPECT_EQ(fake_->messages(p).size(), before);
+  EXPECT_EQ(portal_->dialogs(), 1);
+  ASSERT_TRUE(press(*open));
+  EXPECT_EQ(answer(p, id, before), false);
+  ASSERT_TRUE(spinUntil([&] { return portal_->dialogs() == 2; }, 30));
+
+  // The user says no again: later refusals get their answer without an alert.
+  EXPECT_EQ(send(p, QStringLiteral("{ENTER}")), false);
+  EXPECT_FALSE(alertButton(pid, QStringLiteral("Später")));
+  EXPECT_EQ(portal_->dialogs(), 2);
+  EXPECT_TRUE(portal_->notified().empty());
+  EXPECT_TRUE(opened().isEmpty());
+}
+
+// A Wayland desktop without the remote-desktop portal: nothing can grant the
+// right, so the first refusal shows the alert, whose button opens the README
+// that says what the desktop needs; so does "Freigabe öffnen".
+class WaylandWithoutPortal : public WaylandEndToEnd {
+protected:
+  void SetUp() override {
+    withPortal_ = false;
+    WaylandEndToEnd::SetUp();
+  }
+
+  // The README of the program under test, where the build or the install
+  // puts it beside the program.
+  static QString readme() {
+    return QFileInfo(QFileInfo(program()).absolutePath() + QStringLiteral("/../share/doc/zantovel/README.md"))
+        .canonicalFilePath();
+  }
+  static QString localFile(const QString& address) {
+    return QFileInfo(QUrl(address).toLocalFile()).canonicalFilePath();
+  }
+};
+
+TEST_F(WaylandWithoutPortal, TheFirstRefusalShowsTheAlertOnceAndItsButtonOpensTheReadme) {
+  ASSERT_TRUE(accessible_) << "needs the accessibility bus";
+  ASSERT_FALSE(readme().isEmpty());
+  const long pid = long(app_.processId());
+  const int p = pairedPhone();
+  const std::size_t before = fake_->messages(p).size();
+  const QString id = post(p, QStringLiteral("{ENTER}"));
+  std::optional<AtSpi::Object> open;
+  ASSERT_TRUE(spinUntil([&] { return (open = alertButton(pid, kOpenSettings)).has_value(); }, 30));
+  EXPECT_EQ(fake_->messages(p).size(), before);
+  ASSERT_TRUE(press(*open));
+  EXPECT_EQ(answer(p, id, before), false);
+  ASSERT_TRUE(spinUntil([&] { return !opened().isEmpty(); }, 30));
+  ASSERT_EQ(opened().size(), 1);
+  EXPECT_EQ(localFile(opened()[0]), readme());
+
+  EXPECT_EQ(send(p, QStringLiteral("{ENTER}")), false);
+  EXPECT_FALSE(alertButton(pid, QStringLiteral("Später")));
+  EXPECT_EQ(opened().size(), 1);
+}
+
+TEST_F(WaylandWithoutPortal, OpenPermissionInTheMenuOpensTheReadme) {
+  auto status = menu();
+  ASSERT_TRUE(status);
+  // Every report rebuilds the menu with new entries, so a click may miss.
+  ASSERT_TRUE(spinUntil([&] {
+    const StatusMenu::Entry entries = status->layout();
+    if (const StatusMenu::Entry* entry = entries.find(QStringLiteral("Freigabe öffnen"))) status->click(entry->id);
+    return spinUntil([&] { return !opened().isEmpty(); }, 2);
+  }, 30));
+  EXPECT_EQ(localFile(opened()[0]), readme());
+}

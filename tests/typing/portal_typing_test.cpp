@@ -291,3 +291,69 @@ TEST_F(PortalTypingTest, AClosedSessionRefusesTheNextTextAndItsOfferAsksAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a phone's input meets on Wayland before the right is held: it waits
+// for the desktop's dialog and goes once granted; a refusal tells the link
+// whether the dialog answered it, or nothing did (then the program's own
+// alert speaks).
+TEST_F(PortalTypingTest, TheFirstInputWaitsForTheDialogAndGoesOnceGranted) {
+  portal_->lookMs = 200;
+  ASSERT_TRUE(access_->acquire());
+  ASSERT_TRUE(Injector::inject(QStringLiteral("{ENTER}"), devices(*access_)));
+  EXPECT_EQ(portal_->notified(), tap(keyEnter));
+  EXPECT_EQ(portal_->starts(), 1);
+  // Held: no dialog, no wait.
+  EXPECT_TRUE(access_->acquire());
+  EXPECT_EQ(portal_->starts(), 1);
+}
+
+TEST_F(PortalTypingTest, ACancelledDialogAnswersItsOwnInputAndTheNextRefusalIsLeftToTheProgram) {
+  portal_->startAnswer = 1;
+  EXPECT_FALSE(access_->acquire());
+  EXPECT_TRUE(access_->offer());  // the user has just said no in the dialog
+  EXPECT_FALSE(access_->offer());
+  // The dialog does not come back by itself: the next input is refused at
+  // once, and nothing of the desktop answers it.
+  EXPECT_FALSE(access_->acquire());
+  EXPECT_FALSE(access_->offer());
+  EXPECT_EQ(portal_->starts(), 1);
+  EXPECT_TRUE(access_->grantable());
+  // "Einstellungen öffnen" brings the dialog back.
+  portal_->startAnswer = 0;
+  EXPECT_TRUE(access_->ask());
+  ASSERT_TRUE(spinUntil([&] { return access_->trusted(); }, 20));
+  EXPECT_EQ(portal_->starts(), 2);
+  EXPECT_TRUE(portal_->notified().empty());
+}
+
+TEST_F(PortalTypingTest, ADialogLeftOpenPastTheBoundRefusesTheInputAndStillAnswersLater) {
+  portal_->holdStart = true;
+  PortalAccessibility impatient(*input_, 50);
+  EXPECT_FALSE(impatient.acquire());
+  EXPECT_TRUE(impatient.offer());  // the dialog is still asking
+  ASSERT_TRUE(spinUntil([&] { return portal_->dialogs() == 1; }));
+  portal_->answer(0);
+  ASSERT_TRUE(spinUntil([&] { return impatient.trusted(); }, 20));
+  EXPECT_TRUE(impatient.acquire());
+  EXPECT_EQ(portal_->starts(), 1);
+}
+
+TEST_F(PortalTypingTest, WithoutAPortalNothingAnswersARefusal) {
+  portal_->unpublish();
+  EXPECT_FALSE(access_->acquire());
+  EXPECT_FALSE(access_->offer());
+  EXPECT_FALSE(access_->grantable());
+  // Asked for the right, it looks for the portal again, and says there is
+  // no dialog to wait for.
+  EXPECT_FALSE(access_->ask());
+  ASSERT_TRUE(spinUntil([&] { return !input_->starting(); }));
+  EXPECT_FALSE(access_->grantable());
+  // Once the desktop has one, the next input asks it.
+  ASSERT_TRUE(portal_->publish());
+  EXPECT_TRUE(access_->acquire());
+  EXPECT_TRUE(access_->grantable());
+}
+
+}  // namespace
