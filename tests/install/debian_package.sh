@@ -88,9 +88,14 @@ control_files=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's:^\./::; /^$/d' 
 [[ $control_files == "control md5sums " ]] || fail "the control part holds $control_files"
 
 echo "== installed into a root of its own and removed"
-# dpkg as root, or as the root of a user namespace of its own.
+# dpkg as root, or as the root of a user namespace of its own; it wants
+# ldconfig and start-stop-daemon on its PATH, which some users' PATH lacks.
 dpkg_root() {
-  if (( EUID == 0 )); then "$@"; else unshare -r "$@"; fi
+  if (( EUID == 0 )); then
+    PATH=$PATH:/usr/sbin:/sbin "$@"
+  else
+    PATH=$PATH:/usr/sbin:/sbin unshare -r "$@"
+  fi
 }
 target=$work/target
 mkdir -p "$target/var/lib/dpkg/info" "$target/var/lib/dpkg/updates" "$target/var/lib/dpkg/triggers"
