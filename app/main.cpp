@@ -40,6 +40,11 @@ int main(int argc, char** argv) {
   qInstallMessageHandler(silence);
   QApplication application(count, arguments.data());
   application.setQuitOnLastWindowClosed(false);
+  // The menu entry is named after the program's bus name
+  // (app.zantovel.Zantovel.desktop): Wayland desktops find it from the
+  // windows by this name, their app id. X11 desktops find it by the windows'
+  // class "zantovel", which the entry names as its StartupWMClass.
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(SingleInstance::kName));
   // The main thread's task loop is made on that thread, before any queue hops
   // there: made first from a queue, it would be handed over through Qt's own
   // events.
