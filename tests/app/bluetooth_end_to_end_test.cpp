@@ -95,8 +95,7 @@ protected:
     if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs the test desktop";
     if (!offlineAvailable()) GTEST_SKIP() << "needs a network namespace of its own";
     bus_ = std::make_unique<TestBus>();
-    // A plain session starts no keyring on demand.
-    sessionBus_ = std::make_unique<TestBus>(!plainSession_);
+    sessionBus_ = std::make_unique<TestBus>();
     const QString address = bus_->address();
     const QString session = sessionBus_->address();
     ASSERT_FALSE(address.isEmpty());
@@ -219,7 +218,6 @@ protected:
   }
 
   QByteArray language_ = "de";
-  bool plainSession_ = false;
   QStringList companion_;  // started beside the program, on its loopback
   QTemporaryDir home_;
   std::unique_ptr<TestBus> bus_, sessionBus_;
@@ -460,7 +458,6 @@ class BoardEndToEnd : public BluetoothEndToEnd {
 protected:
   void SetUp() override {
     language_ = "en";
-    plainSession_ = true;
     const QString data = home_.path() + QStringLiteral("/data/Zantovel");
     const QString photos = home_.path() + QStringLiteral("/photos");
     QDir().mkpath(data);

@@ -9,6 +9,7 @@
 #include "platform/x11/mouse.h"
 #include "tests/app/status_menu.h"
 #include "tests/fakes/accessibility_bus_name.h"
+#include "tests/fakes/test_bus.h"
 #include "tests/support/accessible_tree.h"
 #include "tests/support/offline.h"
 #include "tests/support/private_display.h"
@@ -127,9 +128,17 @@ protected:
     env_.insert(QStringLiteral("XDG_CACHE_HOME"), home_.path() + QStringLiteral("/cache"));
     env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env_.remove(QStringLiteral("SESSION_MANAGER"));
-    // The panels' own services (Xfce's settings store) start on this bus with its environment.
+    // The panels' own service (Xfce's settings store) starts on this bus with
+    // its environment; none of the system's other services does.
+    const QString services = home_.path() + QStringLiteral("/bus/services");
+    ASSERT_TRUE(QDir().mkpath(services));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/share/dbus-1/services/org.xfce.Xfconf.service"),
+                            services + QStringLiteral("/org.xfce.Xfconf.service")));
+    write(QStringLiteral("bus/bus.conf"), TestBus::config(services));
     bus_.setProcessEnvironment(env_);
-    bus_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+    bus_.start(QStringLiteral("dbus-daemon"),
+               {QStringLiteral("--config-file=") + home_.path() + QStringLiteral("/bus/bus.conf"), "--nofork",
+                "--print-address=1"});
     ASSERT_TRUE(bus_.waitForStarted(10000));
     ASSERT_TRUE(spinUntil([&] { return bus_.canReadLine(); }, 30));
     const QString address = QString::fromUtf8(bus_.readLine()).trimmed();
