@@ -761,10 +761,15 @@ TEST_F(BluetoothEndToEndWithoutPanel, AWindowShowsTheCodeUntilAStatusAreaAppears
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_TRUE(windowOf(pid).showing);
 
-  // A watcher without a panel is no status area yet.
+  // A watcher without a panel is no status area yet. The program asks it on
+  // its arrival and again when it announces no panel once more: the second
+  // question comes after anything the first answer made the program do.
   watcher_.setHostRegistered(false);
   ASSERT_TRUE(watcher_.publish(*panel_));
-  EXPECT_FALSE(spinUntil([&] { return !watcher_.items().isEmpty(); }, 3));
+  ASSERT_TRUE(spinUntil([&] { return watcher_.hostQuestions() >= 1; }, 60));
+  watcher_.announce();
+  ASSERT_TRUE(spinUntil([&] { return watcher_.hostQuestions() >= 2; }, 60));
+  EXPECT_TRUE(watcher_.items().isEmpty());
   EXPECT_TRUE(windowOf(pid).showing);
 
   // The panel comes: the item registers and the window goes.
@@ -882,20 +887,28 @@ protected:
       ASSERT_TRUE(Keyboard::system().tap(*code, upper ? unsigned(Keyboard::shift) : 0u));
     }
   }
+  // The program reads the pointer and the keys in the order this program
+  // sent them: a click, the keys after it and the next click need no pause
+  // between them. The list is rebuilt while the program takes each key.
   static void click(QPoint at) {
     Mouse::system().warp(at);
-    spinUntil([] { return false; }, 0.2);
+    ASSERT_TRUE(spinUntil([&] { return XWindows::pointerOverWindowAt(at); }, 30));
     Mouse::system().button(Mouse::Button::left, true);
     Mouse::system().button(Mouse::Button::left, false);
   }
   // Clears the search field and types `text` into it; the list follows.
   static void search(const QString& text) {
     click(kSearch);
-    spinUntil([] { return false; }, 0.3);
     ASSERT_TRUE(Keyboard::system().tap(*KeyTable::code(QStringLiteral("a")), Keyboard::command));
     type(text);
-    // The program's windows cannot be watched from here: give it a moment.
-    spinUntil([] { return false; }, 1);
+  }
+
+  // Whether the program's mapped window titled `title` has the keyboard focus.
+  bool focusedWindow(const QString& title) const {
+    const unsigned long focus = XWindows::focused();
+    for (const XWindows::Window& w : XWindows::ofProcess(long(app_.processId())))
+      if (w.title == title && w.viewable && w.id == focus) return true;
+    return false;
   }
 
   QByteArray data(const QString& name) const {
@@ -928,7 +941,7 @@ TEST_F(WidgetWindowEndToEnd, TicksReachThePhoneAndTheSetupIsStored) {
   // The window is built by this first showing and takes the keyboard.
   status->click(entry->id);
   ASSERT_TRUE(spinUntil([&] { return XFocus::processId() == app_.processId(); }, 60));
-  spinUntil([] { return false; }, 1);
+  ASSERT_TRUE(spinUntil([&] { return focusedWindow(QStringLiteral("Widgets")); }, 60));
 
   search(QStringLiteral("calendar"));
   click(kFirstBox);
@@ -938,7 +951,7 @@ TEST_F(WidgetWindowEndToEnd, TicksReachThePhoneAndTheSetupIsStored) {
   // The weather asks for its place first, in a dialog that takes the keyboard.
   search(QStringLiteral("weather"));
   click(kFirstBox);
-  spinUntil([] { return false; }, 3);
+  ASSERT_TRUE(spinUntil([&] { return focusedWindow(QStringLiteral("Ort für Wetter und Sonne")); }, 60));
   type(QStringLiteral("Berlin"));
   ASSERT_TRUE(Keyboard::system().tap(*KeyTable::code(QStringLiteral("return")), 0));
   EXPECT_TRUE(spinUntil([&] {

@@ -270,8 +270,9 @@ protected:
 
   static void click(QPoint at, Mouse::Button button = Mouse::Button::left) {
     Mouse::system().warp(at);
-    // The pointer's arrival reaches the panel before the press does.
-    spinUntil([] { return false; }, 0.3);
+    // Once the pointer stands over the window, its arrival there is on its
+    // way to the window's owner, ahead of the press.
+    ASSERT_TRUE(spinUntil([&] { return XWindows::pointerOverWindowAt(at); }, 30));
     Mouse::system().button(button, true);
     Mouse::system().button(button, false);
   }
@@ -461,7 +462,7 @@ TEST_F(StatusPanels, CtrlQInTheWindowQuits) {
     if (w.title == QLatin1String("Zantovel") && w.viewable) window = w;
   ASSERT_TRUE(window);
   ASSERT_TRUE(XWindows::focus(window->id));
-  spinUntil([] { return false; }, 0.3);
+  ASSERT_TRUE(spinUntil([&] { return XWindows::focused() == window->id; }, 30));
   pressCtrlQ();
   EXPECT_TRUE(endsWell());
 }
