@@ -20,6 +20,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -361,8 +362,13 @@ TEST_F(StatusPanels, InXfcesPanelALeftClickOpensTheMenuAndBeendenQuits) {
   ASSERT_TRUE(reachableByIcon());
   EXPECT_FALSE(windowMade());
   click(*icon());
+  // The press is stamped by now. A GTK menu takes a click on an entry for a
+  // choice only once more than half a second has passed since the press that
+  // opened it (its MENU_SHELL_TIMEOUT): what comes sooner leaves it open.
+  const QDeadlineTimer choosable(550);
   const std::optional<XWindows::Menu> menu = openMenu(false);
   ASSERT_TRUE(menu);
+  ASSERT_TRUE(spinUntil([&] { return choosable.hasExpired(); }, 5));
   // Beenden is its last entry.
   click(QPoint(menu->geometry.center().x(), menu->geometry.bottom() - 12));
   EXPECT_TRUE(endsWell());
