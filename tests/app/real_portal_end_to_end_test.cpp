@@ -223,7 +223,7 @@ protected:
     said_.clear();
   }
 
-  TestBus session_{false}, system_{false};
+  TestBus session_, system_;
   QTemporaryDir home_;
   std::unique_ptr<FakeLocaled> localed_;
   std::unique_ptr<FakeBluez> bluez_;

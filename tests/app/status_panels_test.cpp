@@ -9,6 +9,7 @@
 #include "platform/x11/mouse.h"
 #include "tests/app/status_menu.h"
 #include "tests/fakes/accessibility_bus_name.h"
+#include "tests/fakes/test_bus.h"
 #include "tests/support/accessible_tree.h"
 #include "tests/support/offline.h"
 #include "tests/support/private_display.h"
@@ -20,6 +21,7 @@
 #include <QDBusMessage>
 #include <QCursor>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -143,9 +145,17 @@ protected:
     env_.insert(QStringLiteral("XDG_CACHE_HOME"), home_.path() + QStringLiteral("/cache"));
     env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env_.remove(QStringLiteral("SESSION_MANAGER"));
-    // The panels' own services (Xfce's settings store) start on this bus with its environment.
+    // The panels' own service (Xfce's settings store) starts on this bus with
+    // its environment; none of the system's other services does.
+    const QString services = home_.path() + QStringLiteral("/bus/services");
+    ASSERT_TRUE(QDir().mkpath(services));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/share/dbus-1/services/org.xfce.Xfconf.service"),
+                            services + QStringLiteral("/org.xfce.Xfconf.service")));
+    write(QStringLiteral("bus/bus.conf"), TestBus::config(services));
     bus_.setProcessEnvironment(env_);
-    bus_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+    bus_.start(QStringLiteral("dbus-daemon"),
+               {QStringLiteral("--config-file=") + home_.path() + QStringLiteral("/bus/bus.conf"), "--nofork",
+                "--print-address=1"});
     ASSERT_TRUE(bus_.waitForStarted(10000));
     ASSERT_TRUE(spinUntil([&] { return bus_.canReadLine(); }, 30));
     const QString address = QString::fromUtf8(bus_.readLine()).trimmed();
@@ -322,8 +332,9 @@ protected:
 
   static void click(QPoint at, Mouse::Button button = Mouse::Button::left) {
     Mouse::system().warp(at);
-    // The pointer's arrival reaches the panel before the press does.
-    spinUntil([] { return false; }, 0.3);
+    // Once the pointer stands over the window, its arrival there is on its
+    // way to the window's owner, ahead of the press.
+    ASSERT_TRUE(spinUntil([&] { return XWindows::pointerOverWindowAt(at); }, 30));
     Mouse::system().button(button, true);
     Mouse::system().button(button, false);
   }
@@ -413,8 +424,13 @@ TEST_F(StatusPanels, InXfcesPanelALeftClickOpensTheMenuAndBeendenQuits) {
   ASSERT_TRUE(reachableByIcon());
   EXPECT_FALSE(windowMade());
   click(*icon());
+  // The press is stamped by now. A GTK menu takes a click on an entry for a
+  // choice only once more than half a second has passed since the press that
+  // opened it (its MENU_SHELL_TIMEOUT): what comes sooner leaves it open.
+  const QDeadlineTimer choosable(550);
   const std::optional<XWindows::Menu> menu = openMenu(false);
   ASSERT_TRUE(menu);
+  ASSERT_TRUE(spinUntil([&] { return choosable.hasExpired(); }, 5));
   // Beenden is its last entry.
   click(QPoint(menu->geometry.center().x(), menu->geometry.bottom() - 12));
   EXPECT_TRUE(endsWell());
@@ -514,7 +530,7 @@ TEST_F(StatusPanels, CtrlQInTheWindowQuits) {
     if (w.title == QLatin1String("Zantovel") && w.viewable) window = w;
   ASSERT_TRUE(window);
   ASSERT_TRUE(XWindows::focus(window->id));
-  spinUntil([] { return false; }, 0.3);
+  ASSERT_TRUE(spinUntil([&] { return XWindows::focused() == window->id; }, 30));
   pressCtrlQ();
   EXPECT_TRUE(endsWell());
 }

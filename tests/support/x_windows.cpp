@@ -270,3 +270,23 @@ std::vector<QByteArray> XWindows::StartupMessages::read() {
   }
   return state_->whole;
 }
+
+unsigned long XWindows::focused() {
+  Connection x;
+  if (!x.display) return 0;
+  ::Window window = None;
+  int revert = 0;
+  XGetInputFocus(x.display, &window, &revert);
+  return window == PointerRoot ? 0 : window;
+}
+
+bool XWindows::pointerOverWindowAt(QPoint at) {
+  Connection x;
+  if (!x.display) return false;
+  ::Window root = None, child = None;
+  int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+  unsigned int mask = 0;
+  return XQueryPointer(x.display, DefaultRootWindow(x.display), &root, &child, &rootX, &rootY, &windowX, &windowY,
+                       &mask) &&
+         QPoint(rootX, rootY) == at && child != None;
+}

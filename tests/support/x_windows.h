@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -28,6 +29,13 @@ bool close(unsigned long id);
 
 // Gives `id` the keyboard focus, as a click on it would with a window manager.
 bool focus(unsigned long id);
+// The window that has the keyboard focus; 0 when none has or it follows the
+// pointer.
+unsigned long focused();
+
+// Whether the pointer stands at `at` over a mapped top-level window, which
+// a press there then reaches.
+bool pointerOverWindowAt(QPoint at);
 
 // The mapped top-level windows that bypass the window manager as an open
 // menu does, with the process that made each (0 when unsaid).

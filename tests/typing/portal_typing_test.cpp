@@ -176,6 +176,7 @@ TEST_F(PortalTypingTest, OnlyWhatTheActiveLayoutCanTypeIsSentAndAnythingLeftOutM
   clipboard_.ownable = false;
   const KeyboardLayout us{QString(), QStringLiteral("us"), QString(), QString()};
   const KeyboardLayout german{QString(), QStringLiteral("de"), QString(), QString()};
+  const KeyboardLayout unknown{QString(), QStringLiteral("no-such-layout"), QString(), QString()};
   struct Case {
     KeyboardLayout layout;
     QString text;
@@ -191,6 +192,11 @@ TEST_F(PortalTypingTest, OnlyWhatTheActiveLayoutCanTypeIsSentAndAnythingLeftOutM
       {german, QStringLiteral("Grüße €"), true, {0x47, 0x72, 0xfc, 0xdf, 0x65, 0x20, 0x20ac}},
       // No layout has the emoji; the combining accent is a dead key there, not a symbol.
       {german, QStringLiteral("😀 e\u0301"), false, {0x20, 0x65}},
+      // DEL and the C1 controls are no characters to type, though XKB names
+      // DEL as the Delete key, and a layout that cannot be compiled leaves
+      // nothing out by itself.
+      {us, QStringLiteral("a\u007fb"), false, {0x61, 0x62}},
+      {unknown, QStringLiteral("a\u0085b\u009fc"), false, {0x61, 0x62, 0x63}},
   };
   for (const Case& c : cases) {
     portal_->clearNotified();
