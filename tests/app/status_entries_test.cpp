@@ -1,9 +1,11 @@
 #include "app/status_entries.h"
 #include "app/status_window.h"
 #include "tests/language/language_fixture.h"
+#include "tests/support/contrast.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -174,22 +176,12 @@ TEST_F(StatusEntriesTest, TheWindowAndTheMenuShowTheSame) {
   }
 }
 
-double luminance(QColor c) {
-  const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(QColor a, QColor b) {
-  const double x = luminance(a), y = luminance(b);
-  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
-
 // The best contrast of any pixel of `area` against `background`.
 double bestContrast(const QImage& shot, const QRect& area, QColor background) {
   double best = 1;
   const QRect within = area.intersected(shot.rect());
   for (int y = within.top(); y <= within.bottom(); ++y)
-    for (int x = within.left(); x <= within.right(); ++x) best = std::max(best, contrast(shot.pixelColor(x, y), background));
+    for (int x = within.left(); x <= within.right(); ++x) best = std::max(best, contrastRatio(shot.pixelColor(x, y), background));
   return best;
 }
 
@@ -217,7 +209,7 @@ TEST_F(StatusEntriesTest, TheWindowsLinesReadWellInALightAndADarkPalette) {
       const QColor background = label->palette().color(label->backgroundRole());
       const QImage shot = label->grab().toImage();
       EXPECT_GE(bestContrast(shot, shot.rect(), background), 4.5) << label->text().toStdString();
-      EXPECT_GE(contrast(label->palette().color(label->foregroundRole()), background), 4.5);
+      EXPECT_GE(contrastRatio(label->palette().color(label->foregroundRole()), background), 4.5);
     }
   }
 }
@@ -245,6 +237,8 @@ TEST_F(StatusEntriesTest, TheMenusCodeLineReadsWellAndDoesNothing) {
     // Read as it stands, also when its text changes in place.
     StatusEntries::update(&menu, StatusEntries::build({"654321", 0, "", true}));
     EXPECT_EQ(items[2]->text(), QStringLiteral("Koppelcode 654321"));
+    // The menus we draw show the key that quits, beside "Beenden".
+    EXPECT_EQ(items[11]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     QWidget* line = menu.childAt(code.center());
     ASSERT_NE(line, nullptr);
     QTest::mouseClick(line, Qt::LeftButton);
@@ -260,7 +254,7 @@ std::pair<int, int> inkColumns(const QImage& shot, int top, int bottom, QColor f
   int first = shot.width(), last = -1;
   for (int y = top; y <= bottom; ++y)
     for (int x = 0; x < shot.width(); ++x)
-      if (contrast(shot.pixelColor(x, y), face) >= 2.5) {
+      if (contrastRatio(shot.pixelColor(x, y), face) >= 2.5) {
         first = std::min(first, x);
         last = std::max(last, x);
       }
@@ -279,6 +273,10 @@ TEST_F(StatusEntriesTest, TheWindowsButtonsKeepAMarginInEveryLanguage) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
     EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+    // The key that quits the window, named where a button can show it.
+    auto* quit = qobject_cast<QPushButton*>(window.widgetAt(11));
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->toolTip(), QKeySequence(Qt::CTRL | Qt::Key_Q).toString(QKeySequence::NativeText));
     for (std::size_t i = 0; QWidget* widget = window.widgetAt(i); ++i) {
       auto* button = qobject_cast<QPushButton*>(widget);
       // The language button's text shares its room with the menu's arrow.

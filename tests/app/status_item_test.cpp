@@ -76,10 +76,10 @@ protected:
 
   QVariant itemProperty(const QString& name) { return menu_->property(name); }
 
-  // The sizes of a list of pictures as the item sends them (a(iiay)), each
-  // with the bytes of its size.
-  static QList<QSize> pixmapsOf(const QDBusArgument& pixmaps) {
-    QList<QSize> sizes;
+  // A list of pictures as the item sends them (a(iiay)): each one's size
+  // and its ARGB bytes, which must be as many as its size holds.
+  static std::vector<std::pair<QSize, QByteArray>> picturesOf(const QDBusArgument& pixmaps) {
+    std::vector<std::pair<QSize, QByteArray>> pictures;
     pixmaps.beginArray();
     while (!pixmaps.atEnd()) {
       int width = 0, height = 0;
@@ -88,9 +88,15 @@ protected:
       pixmaps >> width >> height >> pixels;
       pixmaps.endStructure();
       EXPECT_EQ(pixels.size(), width * height * 4);
-      sizes.append(QSize(width, height));
+      pictures.emplace_back(QSize(width, height), pixels);
     }
     pixmaps.endArray();
+    return pictures;
+  }
+
+  static QList<QSize> pixmapsOf(const QDBusArgument& pixmaps) {
+    QList<QSize> sizes;
+    for (const auto& [size, pixels] : picturesOf(pixmaps)) sizes.append(size);
     return sizes;
   }
 
@@ -109,15 +115,8 @@ protected:
   // nor its white nor clear: a picture laid on its own pixel grid has none,
   // one scaled from another size blends them.
   int blendedPixels() {
-    const QDBusArgument pixmaps = qvariant_cast<QDBusArgument>(itemProperty(QStringLiteral("IconPixmap")));
     int blended = 0;
-    pixmaps.beginArray();
-    while (!pixmaps.atEnd()) {
-      int width = 0, height = 0;
-      QByteArray pixels;
-      pixmaps.beginStructure();
-      pixmaps >> width >> height >> pixels;
-      pixmaps.endStructure();
+    for (const auto& [size, pixels] : picturesOf(qvariant_cast<QDBusArgument>(itemProperty(QStringLiteral("IconPixmap"))))) {
       for (qsizetype i = 0; i + 3 < pixels.size(); i += 4) {
         const QByteArray argb = pixels.mid(i, 4);
         if (argb != QByteArray::fromHex("ff2878dc") && argb != QByteArray::fromHex("ffffffff") &&
@@ -125,7 +124,6 @@ protected:
           ++blended;
       }
     }
-    pixmaps.endArray();
     return blended;
   }
 

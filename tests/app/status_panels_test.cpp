@@ -11,6 +11,7 @@
 #include "tests/app/status_menu.h"
 #include "tests/fakes/accessibility_bus_name.h"
 #include "tests/support/accessible_tree.h"
+#include "tests/support/contrast.h"
 #include "tests/support/offline.h"
 #include "tests/support/private_display.h"
 #include "tests/support/spin.h"
@@ -398,16 +399,6 @@ TEST_F(StatusPanels, InAnXEmbedTrayCtrlQQuitsFromTheRightClicksMenu) {
   EXPECT_TRUE(endsWell());
 }
 
-double luminance(QColor c) {
-  const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(QColor a, QColor b) {
-  const double x = luminance(a), y = luminance(b);
-  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
-
 // The lines of text of a menu as drawn, top to bottom: for each band of rows
 // holding ink against the menu's background (rules and borders left out),
 // the best contrast of any of its pixels against that background.
@@ -426,7 +417,7 @@ std::vector<double> lineContrasts(const QImage& menu) {
   for (int y = 0; y <= menu.height(); ++y) {
     double row = 1;
     for (int x = edge; y < menu.height() && x < menu.width() - edge; ++x)
-      row = std::max(row, contrast(menu.pixelColor(x, y), background));
+      row = std::max(row, contrastRatio(menu.pixelColor(x, y), background));
     if (row >= 1.25) {
       best = std::max(best, row);
       ++rows;

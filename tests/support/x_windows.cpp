@@ -33,24 +33,7 @@ QByteArray property(Display* display, ::Window window, Atom name, Atom type) {
   return bytes;
 }
 
-// The windows right under the root, bottom first.
-std::vector<::Window> topLevel(Display* display) {
-  ::Window root = 0, parent = 0, *children = nullptr;
-  unsigned int count = 0;
-  std::vector<::Window> windows;
-  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return windows;
-  windows.assign(children, children + count);
-  if (children) XFree(children);
-  return windows;
-}
-
-// The process a window says it belongs to, 0 where it does not say.
-long pidOf(Display* display, ::Window window) {
-  const QByteArray owner =
-      property(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL);
-  return owner.size() >= int(sizeof(long)) ? *reinterpret_cast<const long*>(owner.constData()) : 0;
-}
-
+// The windows right under `window`, bottom first.
 std::vector<::Window> childrenOf(Display* display, ::Window window) {
   ::Window root = 0, parent = 0, *children = nullptr;
   unsigned int count = 0;
@@ -59,6 +42,16 @@ std::vector<::Window> childrenOf(Display* display, ::Window window) {
   windows.assign(children, children + count);
   if (children) XFree(children);
   return windows;
+}
+
+// The windows right under the root, bottom first.
+std::vector<::Window> topLevel(Display* display) { return childrenOf(display, DefaultRootWindow(display)); }
+
+// The process a window says it belongs to, 0 where it does not say.
+long pidOf(Display* display, ::Window window) {
+  const QByteArray owner =
+      property(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL);
+  return owner.size() >= int(sizeof(long)) ? *reinterpret_cast<const long*>(owner.constData()) : 0;
 }
 
 // Where `window` lies on the screen.
