@@ -54,6 +54,12 @@ long pidOf(Display* display, ::Window window) {
   return owner.size() >= int(sizeof(long)) ? *reinterpret_cast<const long*>(owner.constData()) : 0;
 }
 
+// The title a window gives itself (_NET_WM_NAME).
+QString titleOf(Display* display, ::Window window) {
+  return QString::fromUtf8(property(display, window, XInternAtom(display, "_NET_WM_NAME", False),
+                                    XInternAtom(display, "UTF8_STRING", False)));
+}
+
 // Where `window` lies on the screen.
 QRect onScreen(Display* display, ::Window window) {
   XWindowAttributes attributes;
@@ -79,8 +85,6 @@ std::vector<XWindows::Framed> XWindows::framedOf(long pid) {
   std::vector<Framed> found;
   Connection x;
   if (!x.display || pid == 0) return found;
-  const Atom nameAtom = XInternAtom(x.display, "_NET_WM_NAME", False);
-  const Atom utf8 = XInternAtom(x.display, "UTF8_STRING", False);
   for (::Window frame : topLevel(x.display)) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(x.display, frame, &attributes) || attributes.map_state != IsViewable ||
@@ -88,8 +92,7 @@ std::vector<XWindows::Framed> XWindows::framedOf(long pid) {
       continue;
     const ::Window client = ownWindowIn(x.display, frame, pid, 3);
     if (!client || client == frame) continue;
-    Framed window{client, QString::fromUtf8(property(x.display, client, nameAtom, utf8)), onScreen(x.display, frame),
-                  onScreen(x.display, client), {}, {}};
+    Framed window{client, titleOf(x.display, client), onScreen(x.display, frame), onScreen(x.display, client), {}, {}};
     XSizeHints hints{};
     long supplied = 0;
     if (XGetWMNormalHints(x.display, client, &hints, &supplied)) {
@@ -106,13 +109,11 @@ std::vector<XWindows::Window> XWindows::ofProcess(long pid) {
   Connection x;
   // A process that did not start owns no window, not every one without a pid.
   if (!x.display || pid == 0) return found;
-  const Atom nameAtom = XInternAtom(x.display, "_NET_WM_NAME", False);
-  const Atom utf8 = XInternAtom(x.display, "UTF8_STRING", False);
   for (::Window window : topLevel(x.display)) {
     if (pidOf(x.display, window) != pid) continue;
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(x.display, window, &attributes)) continue;
-    found.push_back({window, QString::fromUtf8(property(x.display, window, nameAtom, utf8)),
+    found.push_back({window, titleOf(x.display, window),
                      QSize(attributes.width, attributes.height), attributes.map_state == IsViewable,
                      attributes.override_redirect != 0});
   }
