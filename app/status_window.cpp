@@ -68,7 +68,7 @@ QWidget* StatusWindow::make(const StatusEntry& entry) {
     case Kind::label:
     case Kind::readout: {
       // Read off to the phone (the code) and copied: plain text in the
-      // palette's own colour, where a menu would grey it out.
+      // palette's own colour, never greyed out as a menu's status line is.
       auto* line = new QLabel(this);
       line->setTextFormat(Qt::PlainText);
       line->setTextInteractionFlags(Qt::TextSelectableByMouse);
