@@ -603,9 +603,10 @@ TEST_F(StatusPanels, TheWindowsTitleShowsWholeOnXfwm4) {
     }, 60));
     EXPECT_FALSE(ours->minimum.isEmpty());
     EXPECT_EQ(ours->minimum, ours->maximum);
-    focus.activateWindow();
     QRect text;
     const bool whole = spinUntil([&] {
+      // The program's window may take the focus once more as it comes up.
+      if (!focus.isActiveWindow()) focus.activateWindow();
       const QImage bar = titleBar(*wide);
       text = titleText(bar);
       return !text.isEmpty() && holds(titleBar(*ours), bar.copy(text));
