@@ -24,6 +24,17 @@ struct Window {
 
 // The top-level windows whose _NET_WM_PID is `pid`.
 std::vector<Window> ofProcess(long pid);
+// A window of `pid` as a window manager framed it: the frame and the window
+// itself on the screen, and the least and largest size it asks for
+// (WM_NORMAL_HINTS; empty where it sets none).
+struct Framed {
+  unsigned long id = 0;
+  QString title;
+  QRect frame, client;
+  QSize minimum, maximum;
+};
+std::vector<Framed> framedOf(long pid);
+
 // Sends WM_DELETE_WINDOW, as the close button of a title bar does.
 bool close(unsigned long id);
 
