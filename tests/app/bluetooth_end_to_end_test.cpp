@@ -1,6 +1,7 @@
 #include "app/app_main.h"
 #include "platform/atspi/at_spi.h"
 #include "platform/bluez/bluez_peripheral.h"
+#include "platform/core/files.h"
 #include "platform/host/names.h"
 #include "platform/x11/keyboard.h"
 #include "platform/x11/mouse.h"
@@ -10,10 +11,12 @@
 #include "tests/fakes/fake_bluetoothd.h"
 #include "tests/fakes/fake_bluez.h"
 #include "tests/fakes/fake_portal.h"
+#include "tests/fakes/phone_chunks.h"
 #include "tests/fakes/status_notifier_watcher.h"
 #include "tests/fakes/test_bus.h"
 #include "tests/support/accessible_tree.h"
 #include "tests/support/offline.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/private_display.h"
 #include "tests/support/sine_player.h"
 #include "tests/support/spin.h"
@@ -25,7 +28,10 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -452,6 +458,242 @@ TEST_F(RunningBluetoothd, ANewerDaemonInItsPlaceServesTwoPairedPhonesEachWithIts
   EXPECT_EQ(answered(b), forB);
   EXPECT_TRUE(daemon_->connected(a));
   EXPECT_TRUE(daemon_->connected(b));
+}
+
+// A paired phone that names itself anew in every "hello": the program keeps
+// 32 phones, and a phone id longer than 256 bytes is not taken at all.
+TEST_F(BluetoothEndToEnd, ThePhonesKeptAreBoundedAndALongPhoneIdIsNotTaken) {
+  const int p = phone();
+  const auto readies = [&] {
+    std::size_t n = 0;
+    for (const QString& kind : kinds(fake_->messages(p))) n += kind == QLatin1String("ready");
+    return n;
+  };
+  constexpr int kIds = 40;
+  for (int i = 0; i < kIds; ++i) {
+    QJsonObject message = hello(kToken);
+    message.insert(QStringLiteral("phone"), QStringLiteral("phone-%1").arg(i));
+    fake_->send(p, message, static_cast<std::uint8_t>(1 + i));
+  }
+  ASSERT_TRUE(spinUntil([&] { return readies() == kIds; }, 60));
+  QJsonObject longer = hello(kToken);
+  longer.insert(QStringLiteral("phone"), QString(300, QLatin1Char('L')));
+  fake_->send(p, longer, 100);
+  fake_->send(p, hello(kToken), 101);
+  ASSERT_TRUE(spinUntil([&] { return readies() >= kIds + 1; }, 60));
+  // Each "ready" is answered after the phone was noted, and its file written.
+  const QString programs = home_.path() + QStringLiteral("/data/Zantovel/programs.json");
+  const QJsonObject saved = QJsonDocument::fromJson(Files::read(programs).value_or("")).object();
+  const QJsonObject phones = saved.value("phones").toObject();
+  EXPECT_EQ(phones.size(), 32);
+  EXPECT_TRUE(phones.contains(QStringLiteral("phone-31")));
+  EXPECT_FALSE(phones.contains(QStringLiteral("phone-32")));
+  // The 41st phone is served, but not kept; the long id was not even answered.
+  EXPECT_FALSE(phones.contains(QStringLiteral("p1")));
+  EXPECT_FALSE(phones.contains(QString(300, QLatin1Char('L'))));
+  EXPECT_EQ(saved.value("active"), QStringLiteral("phone-31"));
+  EXPECT_EQ(readies(), std::size_t(kIds + 1));
+}
+
+// The real program on a home whose disk is full, with every file of an earlier
+// run in place: it starts, the paired phone is let in with its token, and
+// after the run every file is exactly as it was, none empty, nothing beside.
+class FullDiskHome : public BluetoothEndToEnd {
+protected:
+  void SetUp() override {
+    if (!FullDisk::mountable()) GTEST_SKIP() << "needs a mount namespace of its own (root)";
+    ASSERT_TRUE(disk_.mounted());
+    const QString data = disk_.path() + QStringLiteral("/data");
+    QDir().mkpath(data + QStringLiteral("/Zantovel"));
+    QDir().mkpath(data + QStringLiteral("/ZantovelBluetooth"));
+    QDir().mkpath(disk_.path() + QStringLiteral("/config"));
+    files_ = {
+        {data + QStringLiteral("/ZantovelBluetooth/tokens.json"),
+         "[\"" + QCryptographicHash::hash(kToken.toUtf8(), QCryptographicHash::Sha256).toHex() + "\"]"},
+        {data + QStringLiteral("/Zantovel/programs.json"),
+         QJsonDocument(QJsonObject{{"phones", QJsonObject{{"p1", QJsonObject{{"name", "Phone"},
+                                                                               {"enabled", QJsonArray{"macro:mute"}}}}}},
+                                   {"active", "p1"}})
+             .toJson()},
+        {data + QStringLiteral("/Zantovel/computer.id"), " \n"},
+        // Not as the program writes it: every start would write it back.
+        {data + QStringLiteral("/Zantovel/widgets.txt"), "clock 0 0 4 2\nstat\n"},
+        {data + QStringLiteral("/Zantovel/language.txt"), "de\n"},
+        {data + QStringLiteral("/Zantovel/sources.json"), "{\"place\": \"Berlin\"}"},
+    };
+    for (const auto& [path, bytes] : files_) write(path, bytes);
+    before_ = listing();
+    BluetoothEndToEnd::SetUp();
+  }
+
+  void beforeLaunch(QProcessEnvironment& env, const QString&) override {
+    env.insert(QStringLiteral("XDG_DATA_HOME"), disk_.path() + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), disk_.path() + QStringLiteral("/config"));
+    ASSERT_TRUE(disk_.fill());
+  }
+
+  // Every file on the disk but the filler, with its size, in one line each;
+  // the sound server's client library keeps its cookie there too.
+  std::string listing() const {
+    QStringList found;
+    QDirIterator it(disk_.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next().mid(disk_.path().size());
+      if (path != QLatin1String("/filler") && !path.startsWith(QLatin1String("/config/pulse/")))
+        found << path + QStringLiteral(" %1").arg(QFileInfo(disk_.path() + path).size());
+    }
+    found.sort();
+    return found.join(QLatin1Char('\n')).toStdString();
+  }
+
+  FullDisk disk_;
+  std::vector<std::pair<QString, QByteArray>> files_;
+  std::string before_;
+};
+
+TEST_F(FullDiskHome, StartsLetsThePairedPhoneInAndLosesNothing) {
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    const int p = phone();
+    fake_->send(p, hello(kToken), 1);
+    ASSERT_TRUE(received(p, 1));
+    EXPECT_EQ(fake_->messages(p)[0].value(QLatin1String("t")).toString(), QStringLiteral("ready"));
+    // What would be written: the phone's buttons and a new phone's name.
+    fake_->send(p, {{QStringLiteral("t"), QStringLiteral("buttons")}, {QStringLiteral("items"), QJsonArray()},
+                    {QStringLiteral("phone"), QStringLiteral("p2")}, {QStringLiteral("name"), QStringLiteral("Neu")}},
+                2);
+    ASSERT_TRUE(spinUntil([&] {
+      for (const QString& kind : kinds(fake_->messages(p)))
+        if (kind == QLatin1String("widgets")) return true;
+      return false;
+    }, 30));
+    app_.kill();
+    ASSERT_TRUE(app_.waitForFinished(10000));
+    for (const auto& [path, bytes] : files_) EXPECT_EQ(Files::read(path), bytes) << path.toStdString();
+    EXPECT_EQ(listing(), before_);
+    if (run == 0) {
+      ASSERT_TRUE(spinUntil([&] { return !fake_->applicationRegistered() && !fake_->advertising(); }, 30));
+      launch();
+    }
+  }
+}
+
+// What a phone may leave with the real program, over a newer bluetoothd that
+// serves several phones at once.
+class ManyPhones : public RunningBluetoothd {
+protected:
+  void SetUp() override {
+    RunningBluetoothd::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(daemon_->start(QVersionNumber(5, 79)));
+    ASSERT_TRUE(spinUntil([&] { return advertising(); }, 60));
+  }
+  void beforeLaunch(QProcessEnvironment& env, const QString&) override {
+    // The first phone's button mutes through a sound server that answers
+    // nothing until the test lets it go: each press waits its time limit.
+    write(home_.path() + QStringLiteral("/data/Zantovel/programs.json"),
+          QJsonDocument(QJsonObject{{"phones", QJsonObject{{"p1", QJsonObject{{"enabled", QJsonArray{"macro:mute"}}}}}}})
+              .toJson());
+    QLocalServer::removeServer(sound_.path() + QStringLiteral("/native"));
+    ASSERT_TRUE(silent_.listen(sound_.path() + QStringLiteral("/native")));
+    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + sound_.path() + QStringLiteral("/native"));
+  }
+  void TearDown() override {
+    RunningBluetoothd::TearDown();
+    silent_.close();
+  }
+
+  int phoneOf(int mtu) {
+    const int p = daemon_->connectPhone(mtu);
+    daemon_->subscribe(p);
+    return p;
+  }
+  std::size_t count(int p, const char* kind) {
+    std::size_t n = 0;
+    for (const QJsonObject& message : daemon_->messages(p)) n += message.value(QLatin1String("t")) == QLatin1String(kind);
+    return n;
+  }
+
+  QTemporaryDir sound_;
+  QLocalServer silent_;
+};
+
+// Phone a asks for 80 presses, each held up by the sound server; phone b's
+// press goes ahead after one or two of them, a's beyond the 64 that may wait
+// are answered at once as refused, and every one is answered once.
+TEST_F(ManyPhones, APhonesFloodHoldsUpAnotherPhoneByAFewActionsAtMost) {
+  const int a = phone(), b = phone();
+  daemon_->send(a, hello(kToken), 1);
+  QJsonObject second = hello(kToken);
+  second.insert(QStringLiteral("phone"), QStringLiteral("p2"));
+  daemon_->send(b, second, 1);
+  ASSERT_TRUE(received(a, 1));
+  ASSERT_TRUE(received(b, 1));
+  constexpr int kFlood = 80;
+  for (int i = 0; i < kFlood; ++i) {
+    QJsonObject press = open(QStringLiteral("a%1").arg(i));
+    press.insert(QStringLiteral("button"), QStringLiteral("macro:mute"));
+    daemon_->send(a, press, static_cast<std::uint8_t>(2 + i));
+  }
+  // The presses of a that surely waited rather than were refused, answered so far.
+  const auto ran = [&] {
+    int n = 0;
+    for (const QString& id : answered(a)) n += id.mid(1).toInt() < 30;
+    return n;
+  };
+  const int before = ran();
+  daemon_->send(b, open(QStringLiteral("b0")), 2);
+  ASSERT_TRUE(spinUntil([&] { return !answered(b).empty(); }, 60));
+  EXPECT_LE(ran() - before, 2);
+  const std::vector<QString> early = answered(a);
+  const auto last = std::find(early.begin(), early.end(), QStringLiteral("a79"));
+  EXPECT_NE(last, early.end()) << "the press beyond the bound is answered at once";
+  EXPECT_EQ(std::find(early.begin(), early.end(), QStringLiteral("a60")), early.end());
+
+  silent_.close();  // the rest fail at once
+  ASSERT_TRUE(spinUntil([&] { return answered(a).size() >= std::size_t(kFlood); }, 120));
+  std::vector<QString> all = answered(a);
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+  EXPECT_EQ(all.size(), std::size_t(kFlood));
+}
+
+// Strangers in range each leave a phone's worth of parts: beyond the bound
+// over all phones the oldest strangers' part messages go, while a paired
+// phone's older one stays.
+TEST_F(ManyPhones, PartMessagesOfStrangersGoFirstBeyondTheBoundOverAllPhones) {
+  const int paired = phoneOf(517);
+  daemon_->send(paired, hello(kToken), 1);
+  ASSERT_TRUE(spinUntil([&] { return count(paired, "ready") == 1; }, 30));
+  // Two halves: the paired phone's "hello", and a stranger's that would pair it.
+  const QByteArray whole = QJsonDocument(hello(kToken)).toJson(QJsonDocument::Compact);
+  const std::vector<QByteArray> halves = PhoneChunks::split(whole, 50, int(whole.size() / 2 + 1));
+  ASSERT_EQ(halves.size(), 2u);
+  const int first = phoneOf(517);
+  daemon_->writeEach(paired, halves[0], int(halves[0].size()));
+  daemon_->writeEach(first, halves[0], int(halves[0].size()));
+
+  // Five more strangers, each with a little over its own bound of parts that
+  // never make a message.
+  constexpr int kChunks = 1800, kPayload = 507;
+  for (int s = 0; s < 5; ++s) {
+    const int stranger = phoneOf(517);
+    QByteArray flood;
+    for (int n = 0; n < kChunks; ++n) {
+      // Many small part messages, so that its own bound keeps nearly all of it.
+      const int id = n % 200, index = n / 200, count = 60000;
+      const char header[] = {char(id), char(index & 0xff), char(index >> 8), char(count & 0xff), char(count >> 8)};
+      flood += QByteArray(header, 5) + QByteArray(kPayload, 'x');
+    }
+    daemon_->writeEach(stranger, flood, 5 + kPayload);
+  }
+  daemon_->writeEach(first, halves[1], int(halves[1].size()));
+  daemon_->writeEach(paired, halves[1], int(halves[1].size()));
+  daemon_->send(first, hello(QString()), 51);
+  ASSERT_TRUE(spinUntil([&] { return !daemon_->messages(first).empty() && count(paired, "ready") == 2; }, 60));
+  // The stranger's first half was let go: it never paired, it is asked to.
+  EXPECT_EQ(daemon_->messages(first).front().value(QLatin1String("t")).toString(), QStringLiteral("needPair"));
+  EXPECT_EQ(count(first, "ready"), 0u);
 }
 
 // The widget board of the real program: placed sources, a photo folder and a
