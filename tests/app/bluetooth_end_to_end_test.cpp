@@ -619,7 +619,7 @@ protected:
 };
 
 // Phone a asks for 80 presses, each held up by the sound server; phone b's
-// press goes ahead after one or two of them, a's beyond the 64 that may wait
+// press goes ahead after a few of them, a's beyond the 64 that may wait
 // are answered at once as refused, and every one is answered once.
 TEST_F(ManyPhones, APhonesFloodHoldsUpAnotherPhoneByAFewActionsAtMost) {
   const int a = phone(), b = phone();
@@ -644,7 +644,9 @@ TEST_F(ManyPhones, APhonesFloodHoldsUpAnotherPhoneByAFewActionsAtMost) {
   const int before = ran();
   daemon_->send(b, open(QStringLiteral("b0")), 2);
   ASSERT_TRUE(spinUntil([&] { return !answered(b).empty(); }, 60));
-  EXPECT_LE(ran() - before, 2);
+  // The press of a that runs when b's comes, and a's turn before b's; one
+  // more when a's press ends just as b's is sent.
+  EXPECT_LE(ran() - before, 3);
   const std::vector<QString> early = answered(a);
   const auto last = std::find(early.begin(), early.end(), QStringLiteral("a79"));
   EXPECT_NE(last, early.end()) << "the press beyond the bound is answered at once";
