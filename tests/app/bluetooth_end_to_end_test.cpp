@@ -227,4 +227,39 @@ TEST_F(BluetoothEndToEnd, TheMenuOpensTheProgramWindowWhichHidesAndComesBack) {
   ASSERT_TRUE(open());
 }
 
+// A paired phone that names itself anew in every "hello": the program keeps
+// 32 phones, and a phone id longer than 256 bytes is not taken at all.
+TEST_F(BluetoothEndToEnd, ThePhonesKeptAreBoundedAndALongPhoneIdIsNotTaken) {
+  const int p = phone();
+  const auto readies = [&] {
+    std::size_t n = 0;
+    for (const QString& kind : kinds(fake_->messages(p))) n += kind == QLatin1String("ready");
+    return n;
+  };
+  constexpr int kIds = 40;
+  for (int i = 0; i < kIds; ++i) {
+    QJsonObject message = hello(kToken);
+    message.insert(QStringLiteral("phone"), QStringLiteral("phone-%1").arg(i));
+    fake_->send(p, message, static_cast<std::uint8_t>(1 + i));
+  }
+  ASSERT_TRUE(spinUntil([&] { return readies() == kIds; }, 60));
+  QJsonObject longer = hello(kToken);
+  longer.insert(QStringLiteral("phone"), QString(300, QLatin1Char('L')));
+  fake_->send(p, longer, 100);
+  fake_->send(p, hello(kToken), 101);
+  ASSERT_TRUE(spinUntil([&] { return readies() >= kIds + 1; }, 60));
+  // Each "ready" is answered after the phone was noted, and its file written.
+  const QString programs = home_.path() + QStringLiteral("/data/Zantovel/programs.json");
+  const QJsonObject saved = QJsonDocument::fromJson(Files::read(programs).value_or("")).object();
+  const QJsonObject phones = saved.value("phones").toObject();
+  EXPECT_EQ(phones.size(), 32);
+  EXPECT_TRUE(phones.contains(QStringLiteral("phone-31")));
+  EXPECT_FALSE(phones.contains(QStringLiteral("phone-32")));
+  // The 41st phone is served, but not kept; the long id was not even answered.
+  EXPECT_FALSE(phones.contains(QStringLiteral("p1")));
+  EXPECT_FALSE(phones.contains(QString(300, QLatin1Char('L'))));
+  EXPECT_EQ(saved.value("active"), QStringLiteral("phone-31"));
+  EXPECT_EQ(readies(), std::size_t(kIds + 1));
+}
+
 }  // namespace
