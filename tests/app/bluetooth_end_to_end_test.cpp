@@ -1,4 +1,5 @@
 #include "tests/app/end_to_end_fixture.h"
+#include "platform/core/files.h"
 #include "tests/support/private_display.h"
 
 namespace {
