@@ -153,12 +153,14 @@ protected:
     env_.insert(QStringLiteral("XDG_CACHE_HOME"), home_.path() + QStringLiteral("/cache"));
     env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env_.remove(QStringLiteral("SESSION_MANAGER"));
-    // The panels' own service (Xfce's settings store) starts on this bus with
-    // its environment; none of the system's other services does.
+    // The desktops' own settings stores (Xfce's, and dconf behind GNOME's
+    // settings) start on this bus with its environment; none of the system's
+    // other services does.
     const QString services = home_.path() + QStringLiteral("/bus/services");
     ASSERT_TRUE(QDir().mkpath(services));
-    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/share/dbus-1/services/org.xfce.Xfconf.service"),
-                            services + QStringLiteral("/org.xfce.Xfconf.service")));
+    for (const char* service : {"org.xfce.Xfconf.service", "ca.desrt.dconf.service"})
+      ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/share/dbus-1/services/") + QLatin1String(service),
+                              services + u'/' + QLatin1String(service)));
     write(QStringLiteral("bus/bus.conf"), TestBus::config(services));
     bus_.setProcessEnvironment(env_);
     bus_.start(QStringLiteral("dbus-daemon"),
@@ -351,6 +353,18 @@ protected:
     // Once the pointer stands over the window, its arrival there is on its
     // way to the window's owner, ahead of the press.
     ASSERT_TRUE(spinUntil([&] { return XWindows::pointerOverWindowAt(at); }, 30));
+    pressAndRelease(button);
+  }
+
+  // A click where no window lies (the bare screen), once the pointer is
+  // there: what an open menu's grab takes.
+  static void clickOnTheScreen(QPoint at) {
+    Mouse::system().warp(at);
+    ASSERT_TRUE(spinUntil([&] { return QCursor::pos() == at; }, 30));
+    pressAndRelease(Mouse::Button::left);
+  }
+
+  static void pressAndRelease(Mouse::Button button) {
     Mouse::system().button(button, true);
     Mouse::system().button(button, false);
   }
@@ -813,7 +827,7 @@ TEST_F(StatusPanels, ActivateOpensTheMenuAtTheIconAndAClickElsewhereClosesIt) {
       const std::vector<QByteArray> messages = startup.read();
       return std::find(messages.begin(), messages.end(), done) != messages.end();
     }, 30));
-    click(QPoint(640, 700));
+    clickOnTheScreen(QPoint(640, 700));
     EXPECT_TRUE(spinUntil([&] {
       const std::vector<XWindows::Menu> open = XWindows::openMenus();
       return std::none_of(open.begin(), open.end(), [&](const XWindows::Menu& m) { return m.pid == app_.processId(); });
