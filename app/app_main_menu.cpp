@@ -5,6 +5,7 @@
 #include "link/radio.h"
 #include "platform/input/accessibility.h"
 #include "platform/desktop/settings.h"
+#include "platform/desktop/workspace.h"
 #include "windows/bring_forward.h"
 #include "windows/program_window.h"
 #include "windows/widget_window.h"
@@ -89,9 +90,16 @@ void AppMain::showWidgets() {
   if (widgets_) widgets_->show();
 }
 
-// On Wayland the desktop portal's own dialog grants the right.
+// On Wayland the desktop portal's own dialog grants the right, on X11 the
+// desktop's accessibility settings; a Wayland desktop without the portal has
+// neither, and the README's section on what Zantovel needs says so.
 void AppMain::access() {
-  if (!Accessibility::system().ask()) DesktopSettings::openAccessibility();
+  Accessibility& access = Accessibility::system();
+  const bool grantable = access.grantable();
+  if (access.ask()) return;
+  if (grantable) DesktopSettings::openAccessibility();
+  else Workspace::openPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" ZANTOVEL_DOC_FOLDER) +
+                           QStringLiteral("/README.md"));
 }
 
 void AppMain::chooseLanguage(QAction* sender) {

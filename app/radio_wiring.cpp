@@ -1,5 +1,6 @@
 #include "app/radio_wiring.h"
 
+#include "platform/input/accessibility.h"
 #include "platform/core/files.h"
 #include "programs/program_map.h"
 #include "machine/now_playing.h"
@@ -29,11 +30,18 @@ RadioModel model(const std::shared_ptr<ProgramMap>& map) {
 
 RadioDesk desk(const std::shared_ptr<ProgramMap>& map) {
   RadioDesk desk;
-  desk.inject = [](const QString& text) { return Injector::inject(text); };
+  // A text or a shortcut key that comes while the desktop is asking the user
+  // for the right to send input waits for the answer; the next action of any
+  // phone waits behind it.
+  desk.inject = [](const QString& text) { return Accessibility::system().acquire() && Injector::inject(text); };
   desk.point = [](double dx, double dy, const QString& act) { Pointer::apply(dx, dy, act); };
   desk.media = [](const QString& cmd) { NowPlaying::command(cmd); };
   desk.volume = [](const QString& op) { Machine::turn(op); };
-  if (map) desk.launch = [map](const QString& item, const QString& phone) { return map->launch(item, phone); };
+  if (map)
+    desk.launch = [map](const QString& item, const QString& phone) {
+      if (item.startsWith(QLatin1String("key:"))) Accessibility::system().acquire();
+      return map->launch(item, phone);
+    };
   return desk;
 }
 

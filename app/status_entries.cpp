@@ -1,5 +1,6 @@
 #include "app/status_entries.h"
 
+#include "app/menu_readout.h"
 #include "language/language_menu.h"
 #include "language/tongue.h"
 
@@ -20,6 +21,7 @@ QString statusLine(const StatusFields& f) {
 }
 
 StatusEntry label(const QString& text) { return {Kind::label, text, false, Action::none}; }
+StatusEntry readout(const QString& text) { return {Kind::readout, text, true, Action::none}; }
 StatusEntry separator() { return {Kind::separator, QString(), true, Action::none}; }
 StatusEntry action(const QString& text, Action a) { return {Kind::action, text, true, a}; }
 
@@ -41,6 +43,12 @@ QAction* addItem(QMenu* menu, const StatusEntry& entry, const StatusTargets& tar
       return menu->addSeparator();
     case Kind::languages:
       return menu->addMenu(languageMenu(targets.receiver, targets.choose, menu));
+    case Kind::readout: {
+      auto* line = new MenuReadout(menu);
+      line->setText(StatusEntries::menuText(entry.text));
+      menu->addAction(line);
+      return line;
+    }
     case Kind::label:
     case Kind::action:
       break;
@@ -62,7 +70,7 @@ std::vector<StatusEntry> StatusEntries::build(const StatusFields& f) {
   return {
       label(statusLine(f)),
       separator(),
-      label(F(QStringLiteral("Koppelcode %@"), f.code)),
+      readout(F(QStringLiteral("Koppelcode %@"), f.code)),
       action(L(QStringLiteral("Code erneuern"), QStringLiteral("New code")), Action::renew),
       action(L(QStringLiteral("Kopplungen lösen"), QStringLiteral("Forget phones")), Action::forget),
       action(L(QStringLiteral("Programme zuordnen"), QStringLiteral("Assign programs")), Action::assignPrograms),

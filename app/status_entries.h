@@ -12,7 +12,9 @@ class QObject;
 // The status menu's contents as one list, from which both the menu and the
 // status window are made, so the two always show the same.
 struct StatusEntry {
-  enum class Kind { label, separator, action, languages };
+  // A label is a line the menu greys out; a readout is one read off to the
+  // phone (the pairing code), drawn in full though it does nothing.
+  enum class Kind { label, readout, separator, action, languages };
   enum class Action { none, renew, forget, assignPrograms, showWidgets, access, support, quit };
 
   Kind kind = Kind::label;

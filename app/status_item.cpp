@@ -39,7 +39,7 @@ StatusNotifierItem::Look look() {
     look.pixmaps = {StatusPicture::title()};
   } else {
     look.iconName = StatusPicture::name();
-    look.iconThemePath = StatusPicture::themeFolder();
+    look.iconThemePath = StatusPicture::sizedFolder();
   }
   return look;
 }

@@ -25,6 +25,7 @@ class NoCredentials final : public Credentials {
 public:
   std::optional<QString> find(const QString&) const override { return std::nullopt; }
   bool store(const QString&, const QString&) override { return false; }
+  bool locked(const QString&) const override { return false; }
 };
 
 // A photo-like picture: smooth light with grain, 12 megapixels by default.

@@ -54,7 +54,7 @@ double callsPerSecond(int calls, const std::function<bool()>& work, bool& ok) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  TestBus session(false), system(false);
+  TestBus session, system;
   if (session.address().isEmpty() || system.address().isEmpty()) return fail("no D-Bus daemon");
   FakeLocaled localed(system.address(), QStringLiteral("us"));
   if (!localed.publish()) return fail("the layout service could not be published");

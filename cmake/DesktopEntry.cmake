@@ -1,7 +1,8 @@
 # Run when installing (cmake/Install.cmake): writes the menu entry with the
-# program's installed path and installs it. In: ZANTOVEL_DESKTOP_TEMPLATE,
-# ZANTOVEL_DESKTOP_WORK (a folder of the build), ZANTOVEL_BINDIR,
-# ZANTOVEL_DATADIR, and CMAKE_INSTALL_PREFIX as this installation has it.
+# program's installed path and installs it, named as its template without
+# ".in". In: ZANTOVEL_DESKTOP_TEMPLATE, ZANTOVEL_DESKTOP_WORK (a folder of the
+# build), ZANTOVEL_BINDIR, ZANTOVEL_DATADIR, and CMAKE_INSTALL_PREFIX as this
+# installation has it.
 if(IS_ABSOLUTE "${ZANTOVEL_BINDIR}")
   set(program "${ZANTOVEL_BINDIR}/zantovel")
 else()
@@ -25,7 +26,8 @@ set(ZANTOVEL_EXEC "${exec}")
 # One file per installed path: installations into other prefixes may run at
 # the same time.
 string(MD5 key "${program}")
-set(entry "${ZANTOVEL_DESKTOP_WORK}/${key}/zantovel.desktop")
+get_filename_component(name "${ZANTOVEL_DESKTOP_TEMPLATE}" NAME_WLE)
+set(entry "${ZANTOVEL_DESKTOP_WORK}/${key}/${name}")
 configure_file("${ZANTOVEL_DESKTOP_TEMPLATE}" "${entry}" @ONLY)
 if(IS_ABSOLUTE "${ZANTOVEL_DATADIR}")
   set(applications "${ZANTOVEL_DATADIR}/applications")

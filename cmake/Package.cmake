@@ -21,15 +21,36 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ZANTOVEL_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://zantovel.app/support)
-# Depends: the libraries the program and its modules link (dpkg-shlibdeps),
-# Qt's X11 platform plugin, without which no Qt program starts, and bluetoothd,
-# which the link is made of.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Depends: the libraries the program and its modules link, plus Qt's X11
+# platform plugin, without which no Qt program starts, and bluetoothd, which
+# the link is made of. The libraries are found by dpkg-shlibdeps in
+# cmake/PackageStaged.cmake, not by CPack's own call: with that, CPack adds a
+# postinst and a postrm that run ldconfig for any shared object under
+# /usr/lib, here the private modules in /usr/lib/zantovel, which ldconfig
+# never reads. So the package has no maintainer scripts, and removing it
+# leaves nothing behind (no "rc" state).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, bluez")
-# Recommends: what only some features need. The libraries opened on first use
-# (web lookups, HEIC photos, the credential store), WebP photos, the players'
-# common tool, a Secret Service, the status icon on GNOME, the remote-desktop
-# portal of Wayland sessions and a sound server.
+# Recommends: what every desktop wants, none of it a desktop's own part: the
+# libraries opened on first use (web lookups, HEIC photos, the credential
+# store), WebP photos, the players' common tool, lspci for the graphics-card
+# widget, a Secret Service (GNOME Keyring, or KDE's KWallet, which KDE Plasma
+# has) and a sound server.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-  "libcurl4, libheif1, libsecret-1-0, qt6-image-formats-plugins, playerctl, gnome-keyring | libkf5wallet-bin, gnome-shell-extension-appindicator, xdg-desktop-portal, pulseaudio | pipewire-pulse")
+  "libcurl4, libheif1, libsecret-1-0, qt6-image-formats-plugins, playerctl, pciutils, gnome-keyring | libkf5wallet-bin, pulseaudio | pipewire-pulse")
+# Suggests: the parts of one desktop, which the README names per desktop.
+# GNOME's AppIndicator extension (brings gnome-shell, and gdm3 with it, where
+# GNOME is not there); the remote-desktop portal's backend of GNOME or KDE
+# Plasma for Wayland sessions (it brings the portal itself); QCA's plugins,
+# without which KWallet's Secret Service refuses every session.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS
+  "gnome-shell-extension-appindicator, xdg-desktop-portal-gnome | xdg-desktop-portal-kde, libqca-qt5-2-plugins")
+# Run on the staged files before they are packed: the libraries they link and
+# the release's notes with the package's version (cpack -D
+# CPACK_PACKAGE_VERSION=... included).
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/PackageStaged.cmake)
+set(CPACK_ZANTOVEL_SOURCE ${CMAKE_SOURCE_DIR})
+set(CPACK_ZANTOVEL_RELEASE_DATE ${ZANTOVEL_RELEASE_DATE})
+set(CPACK_ZANTOVEL_APP_ID ${ZANTOVEL_APP_ID})
+set(CPACK_ZANTOVEL_DATADIR ${CMAKE_INSTALL_DATADIR})
 include(CPack)

@@ -8,14 +8,20 @@
 // The input's first byte names the phones that present a stored token before
 // anything else (one bit each); then follows a list of operations, one byte
 // each, some followed by their data.
+// Phones say "hello" under phone ids of the input's choosing (some longer than
+// a phone id may be), which the program's own button model keeps.
 // After the run (and every few operations) the invariants are checked: nothing
-// is done on this computer for a phone that was never let in, nothing
-// addressed to one phone reaches another, and what waits for each phone stays
-// under the queue's bound.
+// is done on this computer for a phone that is not let in (a phone that
+// unsubscribes or disconnects is let in no more), nothing addressed to one
+// phone reaches another, what waits for each phone stays under the queue's
+// bound, the actions waiting for each phone under theirs, the part messages
+// held under the bound of each phone and the one over all phones, and the
+// phones kept in "programs.json" under theirs.
 #include "fuzz/fuzz_support.h"
 #include "link/frame.h"
 #include "link/radio.h"
 #include "platform/core/files.h"
+#include "programs/program_map.h"
 #include "tests/fakes/memory_bluetooth.h"
 
 #include <QFile>
@@ -36,17 +42,30 @@ constexpr std::size_t kTokens = 3;
 constexpr qsizetype kLargestMessage = (256 * 1024 / 15 + 1) * (20 + ChunkQueue::kEntryCost);
 constexpr qsizetype kHeldBound = ChunkQueue::kPhoneLimit + kLargestMessage;
 constexpr int kCheckEvery = 16;
+// Bounds of the part messages small enough for inputs to reach, large enough
+// for the rig's messages in their smallest chunks.
+constexpr qsizetype kHeldPerPhone = 16 * 1024;
+constexpr qsizetype kHeldAll = 24 * 1024;
 
-// Touched on the link's queue only.
+// Touched on the link's queue only, but for the program's own button model,
+// which keeps the phones seen in "programs.json".
 struct Model {
   int pictures = 0;
+  std::shared_ptr<ProgramMap> map;
+
+  static ProgramMap::Actions nothing() {
+    ProgramMap::Actions a;
+    a.symbolExists = [](const QString&) { return false; };
+    return a;
+  }
 
   RadioModel hooks() {
+    map = ProgramMap::create(QString(), nothing());
     RadioModel m;
-    m.seen = [](const QString&, const QString&) {};
-    m.phoneTitle = [] { return QStringLiteral("Phone"); };
+    m.seen = [this](const QString& phone, const QString& name) { map->seen(phone, name); };
+    m.phoneTitle = [this] { return map->phoneTitle(); };
     m.replaceButtons = [](const QJsonArray&) {};
-    m.forgetIcons = [](const QString&) {};
+    m.forgetIcons = [this](const QString& phone) { map->forgetIcons(phone); };
     m.hostID = [] { return QStringLiteral("HOST"); };
     m.revokeLastIcon = [](const QString&) {};
     m.orderMessage = [](const QString& phone) {
@@ -98,6 +117,7 @@ public:
     // Each run starts without the tokens of the runs before it, and with
     // tokens of its own that no input can know, only name.
     QFile::remove(Files::bluetoothFile(QStringLiteral("tokens.json")));
+    QFile::remove(Files::mainFile(QStringLiteral("programs.json")));
     PairStore store;
     for (QString& token : tokens_) {
       token = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -110,6 +130,7 @@ public:
       code_ = code;
     };
     radio_->clock = [this] { return std::chrono::steady_clock::time_point(std::chrono::seconds(seconds_.load())); };
+    radio_->limitHeld(kHeldAll, kHeldPerPhone);
     radio_->start();
   }
   ~Rig() {
@@ -124,7 +145,7 @@ public:
     for (std::size_t i = 0; i < kPhones; ++i)
       if (first & (1 << i)) {
         world_.subscribe(phones_[i]);
-        hello(i, i);
+        hello(i, i, QStringLiteral("p%1").arg(i));
       }
     for (int ops = 1; at < size; ++ops) {
       const int op = next();
@@ -132,8 +153,14 @@ public:
       const Peripheral::Central& phone = phones_[index];
       switch (op & 7) {
         case 0: world_.subscribe(phone); break;
-        case 1: world_.unsubscribe(phone); break;
-        case 2: world_.disconnect(phone); break;
+        case 1:
+          world_.unsubscribe(phone);
+          leaves(index);
+          break;
+        case 2:
+          world_.disconnect(phone);
+          leaves(index);
+          break;
         case 3: {  // one raw chunk; the high bit of the length asks for an offset
           const int length = next();
           const std::size_t n = std::min<std::size_t>(length & 0x7f, size - at);
@@ -170,11 +197,13 @@ public:
     check();
   }
 
-  // Everything scripted has reached the link, the actions it posted have run
-  // and their answers are queued.
+  // Everything scripted has reached the link, the actions waiting for the
+  // main thread have run (they take turns, one task each) and their answers
+  // are queued.
   void settle() {
     for (int i = 0; i < 2; ++i) {
       radio_->queue().sync([] {});
+      for (int turn = 0; turn < int(kPhones * DeskTurns::kWaiting) + 2 && waiting(); ++turn) FuzzSupport::drainMain();
       FuzzSupport::drainMain();
     }
     radio_->queue().sync([] {});
@@ -193,7 +222,8 @@ private:
       case 5: seconds_ += 60; break;
       case 6: {  // the last token is one nobody issued
         const std::size_t to = phone();
-        hello(to, static_cast<std::size_t>(next()) % (kTokens + 1));
+        const std::size_t token = static_cast<std::size_t>(next()) % (kTokens + 1);
+        hello(to, token, phoneId(next()));
         break;
       }
       case 7: {
@@ -222,8 +252,15 @@ private:
     }
   }
 
-  void hello(std::size_t phone, std::size_t token) {
-    QJsonObject message{{QStringLiteral("t"), QStringLiteral("hello")}};
+  // A phone id the input chooses: a new one from a run of many, or one
+  // longer than a phone id may be.
+  QString phoneId(int n) {
+    if (n == 0xff) return QString(257, QLatin1Char('L'));
+    return QStringLiteral("id-%1").arg(n < 0x80 ? n : ++freshIds_);
+  }
+
+  void hello(std::size_t phone, std::size_t token, const QString& id) {
+    QJsonObject message{{QStringLiteral("t"), QStringLiteral("hello")}, {QStringLiteral("phone"), id}};
     if (token < kTokens) {
       letIn(phone);
       message.insert(QStringLiteral("token"), tokens_[token]);
@@ -258,15 +295,21 @@ private:
     std::lock_guard guard(lock_);
     return std::find(letIn_.begin(), letIn_.end(), true) != letIn_.end();
   }
+  // Unsubscribed or disconnected: whatever it asked and still waits is not
+  // to be done.
+  void leaves(std::size_t phone) {
+    std::lock_guard guard(lock_);
+    letIn_[phone] = false;
+  }
   bool wasLetIn(std::size_t phone) const {
     std::lock_guard guard(lock_);
     return phone < kPhones && letIn_[phone];
   }
 
-  // What this computer does for a phone happens only for one that was let in.
+  // What this computer does for a phone happens only for one that is let in.
   void acting(const QString& what) const {
     if (const auto phone = tagOf(what)) {
-      if (!wasLetIn(*phone)) FuzzSupport::broken("an action for a phone that was never let in");
+      if (!wasLetIn(*phone)) FuzzSupport::broken("an action for a phone that is not let in");
     } else if (!anyLetIn()) {
       FuzzSupport::broken("an action while no phone was let in");
     }
@@ -296,6 +339,22 @@ private:
       return radio_->pending().held(std::nullopt) == 0;
     });
     if (!held) FuzzSupport::broken("what waits for a phone is beyond the bound");
+    const bool parts = radio_->queue().sync([this] {
+      for (const Peripheral::Central& phone : phones_)
+        if (radio_->held().bytes(phone.identifier) > kHeldPerPhone) return false;
+      return radio_->held().bytes() <= kHeldAll;
+    });
+    if (!parts) FuzzSupport::broken("the part messages held are beyond their bounds");
+    for (const Peripheral::Central& phone : phones_)
+      if (radio_->waiting(phone.identifier) > DeskTurns::kWaiting)
+        FuzzSupport::broken("the actions waiting for a phone are beyond their bound");
+    const QJsonObject kept =
+        QJsonDocument::fromJson(Files::read(Files::mainFile(QStringLiteral("programs.json"))).value_or(QByteArray()))
+            .object();
+    if (kept.value(QLatin1String("phones")).toObject().size() > qsizetype(ProgramMap::kMostPhones))
+      FuzzSupport::broken("more phones are kept than the bound");
+    for (const QString& id : kept.value(QLatin1String("phones")).toObject().keys())
+      if (id.toUtf8().size() > 256) FuzzSupport::broken("a phone id longer than a phone id may be was kept");
     // Every notification goes to one phone, and an answer only to the phone
     // whose message it answers.
     for (const MemoryBluetooth::Notification& n : world_.notifications()) {
@@ -309,6 +368,12 @@ private:
       }
     }
     world_.forgetRecords();
+  }
+
+  bool waiting() const {
+    for (const Peripheral::Central& phone : phones_)
+      if (radio_->waiting(phone.identifier) > 0) return true;
+    return false;
   }
 
   QString code() {
@@ -332,6 +397,7 @@ private:
   std::array<bool, kPhones> letIn_{};
   std::atomic<long long> seconds_{0};
   std::uint8_t nextId_ = 1;
+  int freshIds_ = 0x100;
 };
 
 }  // namespace

@@ -111,7 +111,7 @@ QString Tongue::code() {
 }
 
 void Tongue::setCode(const QString& id) {
-  Files::writePlain(Files::mainFile(kStoreName), id.toUtf8());
+  Files::writeAtomic(Files::mainFile(kStoreName), id.toUtf8());
   store().forget();
 }
 

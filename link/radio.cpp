@@ -1,6 +1,7 @@
 #include "link/radio.h"
 
 #include "link/ble.h"
+#include "platform/core/main_queue.h"
 
 #include <algorithm>
 
@@ -13,6 +14,7 @@ Radio::Radio(PairStore store, QString name, PeripheralFactory peripherals, Radio
       desk_(std::move(desk)),
       push_(std::move(push)),
       back_(std::make_shared<Back>()),
+      turns_(std::make_shared<DeskTurns>([](std::function<void()> task) { Main::async(std::move(task)); })),
       gate_([this] { return clock(); },
             [this](const QString& code) {
               if (onCodeChange) onCodeChange(code);
@@ -38,6 +40,10 @@ void Radio::start() {
     return gate_.code();
   });
   if (onCodeChange) onCodeChange(code);
+}
+
+void Radio::limitHeld(qsizetype all, qsizetype perPhone) {
+  queue_.sync([&] { boxes_ = Reassemblies(all, perPhone); });
 }
 
 void Radio::wake() {
@@ -111,7 +117,10 @@ bool Radio::forget(const QUuid& id) {
   subscribed_.erase(left, subscribed_.end());
   paired_.erase(id);
   phoneOf_.erase(id);
-  boxes_.erase(id);
+  boxes_.forget(id);
+  // What it asked of this computer and still waits goes with it: nothing
+  // is done for a phone that has left.
+  turns_->forget(id);
   return was;
 }
 

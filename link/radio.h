@@ -1,9 +1,10 @@
 #pragma once
 
 #include "link/chunk_queue.h"
+#include "link/desk_turns.h"
 #include "link/pair_gate.h"
 #include "link/pair_store.h"
-#include "link/reassembly.h"
+#include "link/reassemblies.h"
 #include "platform/bluez/peripheral.h"
 #include "platform/core/serial_queue.h"
 
@@ -23,8 +24,9 @@
 #include <vector>
 
 // The actions phones ask of this computer. Each runs on the main thread, one
-// after another in the order the messages arrived. An unset action counts as
-// refused ("send", "open") or drops its message ("track", "media", "volume").
+// after another: a phone's in the order its messages arrived, the phones in
+// turn (DeskTurns). An unset action counts as refused ("send", "open") or
+// drops its message ("track", "media", "volume").
 struct RadioDesk {
   std::function<bool(const QString& text)> inject;
   std::function<void(double dx, double dy, const QString& act)> point;
@@ -109,6 +111,13 @@ public:
   // What waits to go out; read on the link's queue only (tests and the fuzz
   // target check its bounds).
   const ChunkQueue& pending() const { return pending_; }
+  // The phones' part messages, likewise.
+  const Reassemblies& held() const { return boxes_; }
+  // How many actions wait for a phone; any thread.
+  std::size_t waiting(const QUuid& phone) const { return turns_->waiting(phone); }
+  // Smaller bounds for the part messages, for tests and the fuzz target;
+  // before start().
+  void limitHeld(qsizetype all, qsizetype perPhone);
 
   // Peripheral::Delegate, on the link's queue.
   void peripheralDidUpdateState(Peripheral& peripheral) override;
@@ -141,7 +150,10 @@ private:
   void send(const QJsonObject& message, const Central& central);
   void open(const QJsonObject& message, const Central& central);
   void buttons(const QJsonObject& message, const Central& central);
-  void track(const QJsonObject& message);
+  void track(const QJsonObject& message, const Central& central);
+  // Queues a "send" or "open" for the main thread; its answer, or a refusal
+  // at once when the phone's line is full.
+  void act(const QString& id, const Central& central, std::function<bool(Radio& self)> action);
   void answerLater(const QString& id, bool ok, const Central& central);
   QString phoneOf(const QUuid& id) const;
 
@@ -180,6 +192,7 @@ private:
   const RadioDesk desk_;
   const RadioPush push_;
   const std::shared_ptr<Back> back_;
+  const std::shared_ptr<DeskTurns> turns_;
 
   // Owned by the link's queue.
   bool barsHanded_ = false;  // the board keeps the spectrum sender for the run
@@ -188,7 +201,7 @@ private:
   std::vector<QUuid> subscribed_;
   std::map<QUuid, Central> centrals_;
   PairGate gate_;
-  std::map<QUuid, Reassembly> boxes_;
+  Reassemblies boxes_;
   std::uint8_t nextID_ = 1;
   ChunkQueue pending_;
   std::map<QUuid, QString> phoneOf_;

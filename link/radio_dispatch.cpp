@@ -1,7 +1,6 @@
 #include "link/radio.h"
 
 #include "language/outside_text.h"
-#include "platform/core/main_queue.h"
 
 #include <QJsonDocument>
 
@@ -30,14 +29,17 @@ double distance(const QJsonObject& message, const char* key) {
   return std::isfinite(d) ? d : 0;
 }
 
-// Every answer repeats the phone's "id"; real phones send short ones, so a
-// longer one is malformed rather than something to echo.
+// Every answer repeats the phone's "id", and "phone" names the phone in the
+// stored button model; real phones send short ones, so a longer one is
+// malformed rather than something to echo or to keep.
 constexpr qsizetype kLongestId = 256;
 
-bool malformed(const QJsonObject& message) {
-  const QJsonValue id = message.value(QLatin1String("id"));
-  return id.isString() && id.toString().toUtf8().size() > kLongestId;
+bool tooLong(const QJsonObject& message, const char* key) {
+  const QJsonValue value = message.value(QLatin1String(key));
+  return value.isString() && value.toString().toUtf8().size() > kLongestId;
 }
+
+bool malformed(const QJsonObject& message) { return tooLong(message, "id") || tooLong(message, "phone"); }
 
 QJsonObject sent(const QString& id, bool ok) {
   return {{QStringLiteral("t"), QStringLiteral("sent")}, {QStringLiteral("id"), id}, {QStringLiteral("ok"), ok}};
@@ -61,7 +63,7 @@ void Radio::peripheralDidReceiveWrite(Peripheral& peripheral, const std::vector<
 }
 
 void Radio::take(const QByteArray& value, const Central& central) {
-  const auto bytes = boxes_[central.identifier].push(value);
+  const auto bytes = boxes_.push(central.identifier, value, !paired_.count(central.identifier));
   if (!bytes) return;
   const QJsonDocument document = QJsonDocument::fromJson(*bytes);
   if (!document.isObject() || malformed(document.object())) return;
@@ -78,14 +80,16 @@ void Radio::dispatch(const QJsonObject& message, const Central& central) {
   if (kind == QLatin1String("media")) {
     if (!desk_.media) return;
     const QString cmd = text(message, "cmd", QStringLiteral("toggle"));
-    return Main::async([media = desk_.media, cmd] { media(cmd); });
+    turns_->offer(central.identifier, [media = desk_.media, cmd] { media(cmd); });
+    return;
   }
   if (kind == QLatin1String("volume")) {
     if (!desk_.volume) return;
     const QString op = text(message, "op", QStringLiteral("mute"));
-    return Main::async([volume = desk_.volume, op] { volume(op); });
+    turns_->offer(central.identifier, [volume = desk_.volume, op] { volume(op); });
+    return;
   }
-  if (kind == QLatin1String("track")) return track(message);
+  if (kind == QLatin1String("track")) return track(message, central);
   if (kind == QLatin1String("open")) return open(message, central);
 }
 
@@ -110,34 +114,40 @@ void Radio::answerLater(const QString& id, bool ok, const Central& central) {
   queue_.async([this, id = QString(id.constData(), id.size()), ok, central] { reply(sent(id, ok), central); });
 }
 
-void Radio::send(const QJsonObject& message, const Central& central) {
-  const QString id = text(message, "id"), typed = text(message, "text");
-  Main::async([weak = weak_from_this(), id, typed, central] {
+void Radio::act(const QString& id, const Central& central, std::function<bool(Radio& self)> action) {
+  const bool waits = turns_->offer(central.identifier, [weak = weak_from_this(), id, central, action] {
     const auto self = weak.lock();
     if (!self) return;
-    const bool ok = self->desk_.inject && self->desk_.inject(typed);
-    if (!ok && self->offerAccess) self->offerAccess();
-    self->answerLater(id, ok, central);
+    self->answerLater(id, action(*self), central);
+  });
+  // A phone whose line is full is answered at once, as a refused action is.
+  if (!waits) reply(sent(id, false), central);
+}
+
+void Radio::send(const QJsonObject& message, const Central& central) {
+  const QString typed = text(message, "text");
+  act(text(message, "id"), central, [typed](Radio& self) {
+    const bool ok = self.desk_.inject && self.desk_.inject(typed);
+    if (!ok && self.offerAccess) self.offerAccess();
+    return ok;
   });
 }
 
 void Radio::open(const QJsonObject& message, const Central& central) {
-  const QString id = text(message, "id"), button = text(message, "button");
+  const QString button = text(message, "button");
   const QString phone = phoneOf(central.identifier);
-  Main::async([weak = weak_from_this(), id, button, phone, central] {
-    const auto self = weak.lock();
-    if (!self) return;
-    const bool ok = self->desk_.launch && self->desk_.launch(button, phone);
-    if (!ok && button.startsWith(QLatin1String("key:")) && self->offerAccess) self->offerAccess();
-    self->answerLater(id, ok, central);
+  act(text(message, "id"), central, [button, phone](Radio& self) {
+    const bool ok = self.desk_.launch && self.desk_.launch(button, phone);
+    if (!ok && button.startsWith(QLatin1String("key:")) && self.offerAccess) self.offerAccess();
+    return ok;
   });
 }
 
-void Radio::track(const QJsonObject& message) {
+void Radio::track(const QJsonObject& message, const Central& central) {
   if (!desk_.point) return;
   const double dx = distance(message, "dx"), dy = distance(message, "dy");
   const QString act = text(message, "act", QStringLiteral("move"));
-  Main::async([point = desk_.point, dx, dy, act] { point(dx, dy, act); });
+  turns_->offer(central.identifier, [point = desk_.point, dx, dy, act] { point(dx, dy, act); });
 }
 
 void Radio::buttons(const QJsonObject& message, const Central& central) {

@@ -10,7 +10,7 @@ int word(const QByteArray& chunk, int at) {
 
 }  // namespace
 
-std::optional<QByteArray> Reassembly::push(const QByteArray& chunk) {
+std::optional<QByteArray> Reassembly::push(const QByteArray& chunk, std::uint64_t stamp) {
   if (chunk.size() < Frame::kHeaderSize) return std::nullopt;
   const auto id = static_cast<std::uint8_t>(chunk[0]);
   const int index = word(chunk, 1), count = word(chunk, 3);
@@ -34,13 +34,21 @@ std::optional<QByteArray> Reassembly::push(const QByteArray& chunk) {
   const qsizetype grown = chunk.size() - Frame::kHeaderSize + kPartCost - replaced;
   sizes_[id] += grown;
   bytes_ += grown;
-  if (fresh) order_.push_back(id);
-  while (bytes_ > limit_ && !order_.empty()) {
-    const std::uint8_t oldest = order_.front();
-    table_.erase(oldest);
-    forget(oldest);
-  }
+  if (fresh) order_.emplace_back(id, stamp);
+  while (bytes_ > limit_ && !order_.empty()) dropOldest();
   return std::nullopt;
+}
+
+std::optional<std::uint64_t> Reassembly::oldest() const {
+  if (order_.empty()) return std::nullopt;
+  return order_.front().second;
+}
+
+void Reassembly::dropOldest() {
+  if (order_.empty()) return;
+  const std::uint8_t id = order_.front().first;
+  table_.erase(id);
+  forget(id);
 }
 
 void Reassembly::forget(std::uint8_t id) {
@@ -49,7 +57,8 @@ void Reassembly::forget(std::uint8_t id) {
     bytes_ -= size->second;
     sizes_.erase(size);
   }
-  order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
+  order_.erase(std::remove_if(order_.begin(), order_.end(), [id](const auto& box) { return box.first == id; }),
+               order_.end());
 }
 
 std::size_t Reassembly::parts() const {

@@ -22,8 +22,13 @@ public:
 
   explicit Reassembly(qsizetype limit = kLimit) : limit_(limit) {}
 
-  // The whole message once this chunk completes it.
-  std::optional<QByteArray> push(const QByteArray& chunk);
+  // The whole message once this chunk completes it. `stamp` dates a part
+  // message this chunk starts (the owner of several tables compares them).
+  std::optional<QByteArray> push(const QByteArray& chunk, std::uint64_t stamp = 0);
+  // The stamp of the oldest part message held, none when nothing is held.
+  std::optional<std::uint64_t> oldest() const;
+  // Lets go of the oldest part message.
+  void dropOldest();
   // Payload and part costs held.
   qsizetype bytes() const { return bytes_; }
   std::size_t boxes() const { return table_.size(); }
@@ -34,7 +39,7 @@ private:
 
   Frame::Table table_;
   std::map<std::uint8_t, qsizetype> sizes_;  // bytes held per message id
-  std::deque<std::uint8_t> order_;           // ids, oldest box first
+  std::deque<std::pair<std::uint8_t, std::uint64_t>> order_;  // ids and stamps, oldest box first
   qsizetype bytes_ = 0;
   qsizetype limit_;
 };

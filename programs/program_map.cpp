@@ -214,6 +214,7 @@ void ProgramMap::seen(const QString& id, const QString& name) {
   {
     const std::lock_guard guard(lock_);
     if (phones_.find(phone) == phones_.end()) {
+      if (phones_.size() >= kMostPhones) return;
       Phone fresh;
       // The first phone takes over the buttons chosen before any phone was known.
       if (phones_.empty()) fresh.enabled = std::exchange(enabled_, QStringList());

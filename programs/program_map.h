@@ -71,6 +71,10 @@ public:
   static QString newUuid();
 
   // Phones. An empty phone id stands for the active phone, the one seen last.
+  // At most kMostPhones phones are kept (a file from before may hold more);
+  // a further phone is served with the global list and neither stored nor
+  // made the active one, so no phone can make the file grow without bound.
+  static constexpr std::size_t kMostPhones = 32;
   void seen(const QString& id, const QString& name);
   QString phoneTitle() const;
 
@@ -108,6 +112,9 @@ private:
   QJsonObject snapshotLocked() const;
   void postButtons();
   QString resolveLocked(const QString& phone) const;
+  // Lets go of the picture marks of phones that are not kept, but for
+  // `phone`'s, once there are as many of them as phones kept.
+  void boundMarksLocked(const QString& phone);
   const QStringList& listLocked(const QString& phone) const;
   QStringList& listLocked(const QString& phone);
   // A copy of listLocked's that shares no array with it.

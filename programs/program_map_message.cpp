@@ -121,6 +121,7 @@ std::optional<QJsonObject> ProgramMap::nextIconMessage(const QString& phone) {
       marks.intersect(all);
       sentIcons_.insert(p, marks);
       lastMarked_.insert(p, e.cache);
+      boundMarksLocked(p);
     }
     if (drawn) return payload(p, e.payload, drawn);
   }
@@ -129,7 +130,26 @@ std::optional<QJsonObject> ProgramMap::nextIconMessage(const QString& phone) {
 
 void ProgramMap::forgetIcons(const QString& phone) {
   const std::lock_guard guard(lock_);
-  sentIcons_.insert(resolveLocked(phone), QSet<QString>());
+  const QString p = resolveLocked(phone);
+  sentIcons_.insert(p, QSet<QString>());
+  boundMarksLocked(p);
+}
+
+void ProgramMap::boundMarksLocked(const QString& phone) {
+  // A phone that is not kept may change its id at every "hello": its marks
+  // are not worth more than a second delivery of its pictures.
+  qsizetype unkept = 0;
+  for (auto it = sentIcons_.cbegin(); it != sentIcons_.cend(); ++it)
+    if (phones_.find(it.key()) == phones_.end()) ++unkept;
+  if (unkept <= qsizetype(kMostPhones)) return;
+  for (auto it = sentIcons_.begin(); it != sentIcons_.end();) {
+    if (it.key() != phone && phones_.find(it.key()) == phones_.end()) it = sentIcons_.erase(it);
+    else ++it;
+  }
+  for (auto it = lastMarked_.begin(); it != lastMarked_.end();) {
+    if (it.key() != phone && phones_.find(it.key()) == phones_.end()) it = lastMarked_.erase(it);
+    else ++it;
+  }
 }
 
 void ProgramMap::revokeLastIcon(const QString& phone) {

@@ -5,6 +5,7 @@
 #include "platform/input/keyboard.h"
 #include "platform/core/pause.h"
 #include "typing/key_table.h"
+#include "typing/printed_key.h"
 #include "typing/text_pieces.h"
 
 #include <QTextBoundaryFinder>
@@ -21,10 +22,10 @@ constexpr quint16 returnCode = 36;
 constexpr quint16 tabCode = 48;
 constexpr quint16 escapeCode = 53;
 
-// An upper-case letter A to Z to its key.
-std::optional<quint16> letter(const QString& character) {
+// An upper-case letter A to Z to its key's name.
+std::optional<QString> letter(const QString& character) {
   if (character.size() != 1 || character[0] < u'A' || character[0] > u'Z') return std::nullopt;
-  return KeyTable::code(character.toLower());
+  return character.toLower();
 }
 
 std::optional<quint16> functionKey(const QString& number) {
@@ -50,8 +51,10 @@ void pressKey(const QString& name, Keyboard& keyboard) {
   } else if (name.startsWith(u'F')) {
     if (const std::optional<quint16> code = functionKey(name.mid(1))) keyboard.tap(*code, 0);
   } else if (name.startsWith(QLatin1String("CTRL+")) && name.size() > 5) {
-    if (const std::optional<quint16> code = letter(firstCharacter(name.mid(5))))
-      keyboard.tap(*code, Keyboard::command);
+    // The key that prints the letter in the layout in use, so that {CTRL+Z}
+    // is undo on German and French layouts too.
+    if (const std::optional<QString> key = letter(firstCharacter(name.mid(5))))
+      PrintedKey::press(keyboard, *key, Keyboard::command);
   }
 }
 

@@ -1,9 +1,9 @@
 #include "typing/key_chord.h"
 
 #include "platform/input/accessibility.h"
-#include "platform/input/key_positions.h"
 #include "platform/input/keyboard.h"
 #include "typing/key_table.h"
+#include "typing/printed_key.h"
 
 #include <QKeyEvent>
 #include <QStringList>
@@ -37,15 +37,17 @@ std::optional<KeyChord> KeyChord::parse(const QString& text) {
                   *code, parts.constLast()};
 }
 
-std::optional<KeyChord> KeyChord::capture(const QKeyEvent& event) {
+std::optional<KeyChord> KeyChord::capture(const QKeyEvent& event) { return capture(event, Keyboard::system()); }
+
+std::optional<KeyChord> KeyChord::capture(const QKeyEvent& event, Keyboard& keyboard) {
   if (event.type() != QEvent::KeyPress) return std::nullopt;
-  const std::optional<quint16> code = KeyPositions::ansiCode(event.nativeScanCode());
-  if (!code || KeyTable::isModifier(*code)) return std::nullopt;
-  const std::optional<QString> name = KeyTable::name(*code);
-  if (!name) return std::nullopt;
   const Qt::KeyboardModifiers held = event.modifiers();
+  // Named by what the layout prints on the key, as playing finds it again.
+  const std::optional<QString> name =
+      PrintedKey::name(keyboard, event.nativeScanCode(), held.testFlag(Qt::ShiftModifier));
+  if (!name) return std::nullopt;
   return KeyChord{held.testFlag(Qt::ControlModifier), held.testFlag(Qt::ShiftModifier),
-                  held.testFlag(Qt::AltModifier), held.testFlag(Qt::MetaModifier), *code, *name};
+                  held.testFlag(Qt::AltModifier), held.testFlag(Qt::MetaModifier), *KeyTable::code(*name), *name};
 }
 
 bool KeyChord::play(const QString& app, const QString& storage) {
@@ -62,6 +64,6 @@ bool KeyChord::play(const QString&, const QString& storage, Accessibility& acces
   if (chord->option) flags |= Keyboard::option;
   if (chord->command) flags |= Keyboard::command;
   // Whether the events could be sent does not change the answer.
-  keyboard.tap(chord->keyCode, flags);
+  PrintedKey::press(keyboard, chord->token, flags);
   return true;
 }

@@ -29,9 +29,11 @@ struct KeyChord {
 
   // Any thread.
   static std::optional<KeyChord> parse(const QString& text);
-  // From one key event of the window system; a modifier key alone, a key
-  // outside the table or another kind of event gives no value. Main thread.
+  // From one key event of the window system, the key named by what the
+  // layout in use prints on it (PrintedKey::name); a modifier key alone, a
+  // key without a name or another kind of event gives no value. Main thread.
   static std::optional<KeyChord> capture(const QKeyEvent& event);
+  static std::optional<KeyChord> capture(const QKeyEvent& event, Keyboard& keyboard);
   // Presses the chord into whichever application has the focus; the
   // application path plays no part. False without the permission to send
   // input or when the text names no chord. Main thread.

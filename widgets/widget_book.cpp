@@ -187,5 +187,5 @@ QJsonObject WidgetBook::message() const {
 
 void WidgetBook::write(const std::vector<WidgetPlace>& places) const {
   // Failures leave the list in memory authoritative.
-  Files::writePlain(file_, format(places));
+  Files::writeAtomic(file_, format(places));
 }

@@ -100,9 +100,35 @@ QString WidgetSetup::read(const QString& key) const {
       if (it != unstored_.constEnd()) return own(*it);
     }
     if (std::optional<QString> stored = credentials_->find(key)) return *stored;
+    if (std::optional<QString> opened = unlocked(key)) return *opened;
   }
   const std::lock_guard guard(lock_);
   return own(values_.value(key));
+}
+
+std::optional<QString> WidgetSetup::unlocked(const QString& key) const {
+  if (!credentials_->locked(key)) return std::nullopt;
+  {
+    const std::lock_guard guard(unlocking_->lock);
+    if (unlocking_->asking || unlocking_->refused) return std::nullopt;
+    unlocking_->asking = true;
+  }
+  // The prompt waits for the user without a limit: a worker of its own waits
+  // for it, and the reader for the worker as long as the move would.
+  auto box = std::make_shared<Holder>();
+  std::thread([box, credentials = credentials_, unlocking = unlocking_, key = own(key)] {
+    const bool opened = credentials->unlock(key);
+    std::optional<QString> value = opened ? credentials->find(key) : std::nullopt;
+    {
+      const std::lock_guard guard(unlocking->lock);
+      unlocking->asking = false;
+      if (!opened) unlocking->refused = true;
+    }
+    box->text = std::move(value);
+    box->finish();
+  }).detach();
+  if (!box->wait(kUnlockSeconds) || !box->text) return std::nullopt;
+  return own(*box->text);
 }
 
 bool WidgetSetup::write(const QString& key, const QString& value) {

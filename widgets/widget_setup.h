@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 // The single owner of the widgets' data-source settings: a flat map from key
 // to string ("place", "folder", "discordId", "discordSecret", "discordToken",
@@ -28,6 +29,9 @@ public:
   // How long the background move waits for the store: a person has time to
   // answer an unlock or "new keyring" prompt.
   static constexpr double kMoveSeconds = 60;
+  // How long a read waits for the user to answer the store's prompt to unlock
+  // a locked credential: as long as the move.
+  static constexpr double kUnlockSeconds = kMoveSeconds;
 
   // Reads `file`. A missing, unreadable or malformed file (anything but an
   // object of strings) gives an empty map. Never calls the credential store.
@@ -37,7 +41,12 @@ public:
 
   static bool isCredential(const QString& key);
 
-  // The value of `key`, "" when there is none. Never fails.
+  // The value of `key`, "" when there is none. Never fails. A credential
+  // whose item is locked is unlocked through the store's own prompt on the
+  // calling thread, waiting at most kUnlockSeconds for the user (the prompt
+  // may stay up longer; the value is there for the reads after the answer).
+  // One prompt at a time; after a refusal no other in this run, and the item
+  // stays in the store.
   QString read(const QString& key) const;
   // Stores the value and rewrites the file. False when it did not reach its
   // place: the credential store refused (the value then lasts for this run
@@ -51,6 +60,7 @@ public:
 
 private:
   bool save() const;  // with lock_ held
+  std::optional<QString> unlocked(const QString& key) const;
 
   const QString file_;
   const std::shared_ptr<Credentials> credentials_;
@@ -64,4 +74,12 @@ private:
   QMap<QString, QString> values_;
   // Credentials the store refused this run; they win over everything else.
   QMap<QString, QString> unstored_;
+  // Whether an unlock prompt is up, and whether the user refused one. Shared
+  // with the worker that waits for the prompt, which may outlive this object.
+  struct Unlocking {
+    std::mutex lock;
+    bool asking = false;
+    bool refused = false;
+  };
+  const std::shared_ptr<Unlocking> unlocking_ = std::make_shared<Unlocking>();
 };

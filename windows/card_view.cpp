@@ -4,6 +4,7 @@
 #include "windows/symbol_view.h"
 #include "windows/window_layout.h"
 
+#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,6 +41,14 @@ CardView::CardView(QWidget* header, QWidget* content, QLabel* empty, QWidget* pa
     : QWidget(parent), header_(header), content_(content), empty_(empty) {
   for (QWidget* part : {header_, content_, static_cast<QWidget*>(empty_)}) part->setParent(this);
   empty_->raise();
+  // A scroll bar ends where the lower corner starts to round: below it the
+  // card shows through, its base and border as in the other lower corner.
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(content_)) {
+    auto* corner = new QWidget;
+    corner->setFixedSize(1, int(kCorner));
+    corner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    area->addScrollBarWidget(corner, Qt::AlignBottom);
+  }
 }
 
 QWidget* CardView::header(const QString& symbol, QLabel* title, QLabel* count) {

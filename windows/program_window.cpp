@@ -144,6 +144,8 @@ void ProgramWindow::show() {
   if (!window_) build();
   list_->setApps(ProgramCatalog::installed());
   reloadLists(false);
+  // Each opening starts at the top of the list it has just read afresh.
+  leftTable_->scrollToTop();
   bringForward(*window_);
 }
 

@@ -30,6 +30,19 @@ public:
   }
 };
 
+// The grid, its cells 8 from every edge: 4 of spacing around each cell and 4
+// between the grid's edges and its rows. A scroll area's own contents
+// margins are the frame's, which sets them afresh whenever the frame or the
+// style changes; the margins around its viewport are its own, and leave the
+// scroll bar at the edge.
+class SymbolGrid final : public QListView {
+public:
+  explicit SymbolGrid(QWidget* parent) : QListView(parent) { setViewportMargins(kEdge, kEdge, kEdge, kEdge); }
+
+  static constexpr int kSpacing = 4;
+  static constexpr int kEdge = 4;
+};
+
 }  // namespace
 
 SymbolPicker::SymbolPicker(QObject* parent) : QObject(parent) {}
@@ -53,13 +66,12 @@ void SymbolPicker::build() {
   appIcon_ = new QPushButton(L(QStringLiteral("Programmbild"), QString()), window_);
   connect(appIcon_, &QPushButton::clicked, this, [this] { choose(QString()); });
   model_ = new SymbolList(window_);
-  grid_ = new QListView(window_);
+  grid_ = new SymbolGrid(window_);
   grid_->setViewMode(QListView::IconMode);
   grid_->setMovement(QListView::Static);
   grid_->setResizeMode(QListView::Adjust);
   grid_->setUniformItemSizes(true);
-  grid_->setSpacing(4);
-  grid_->setContentsMargins(4, 4, 4, 4);  // with the spacing, 8 around the grid
+  grid_->setSpacing(SymbolGrid::kSpacing);
   grid_->setSelectionMode(QAbstractItemView::NoSelection);
   grid_->setFrameShape(QFrame::NoFrame);
   grid_->viewport()->setAutoFillBackground(false);

@@ -2,7 +2,14 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 QString Files::appSupport() {
   const QString configured = qEnvironmentVariable("XDG_DATA_HOME");
@@ -39,18 +46,67 @@ std::optional<QByteArray> Files::read(const QString& path) {
   return file.readAll();
 }
 
-static bool replaceWhole(const QString& path, const QByteArray& bytes, bool ownerOnly) {
+namespace {
+
+// A file the user linked elsewhere is replaced where the link points, as
+// before; a chain that never ends names the link itself.
+QString resolved(const QString& path) {
+  QFileInfo info(path);
+  for (int depth = 0; depth < 128 && info.isSymLink(); ++depth) info.setFile(info.symLinkTarget());
+  return info.isSymLink() ? path : info.filePath();
+}
+
+// A new, empty file beside `target` under a name nobody else holds.
+int createBeside(const QByteArray& target, mode_t mode, QByteArray& name) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    name = target + '.';
+    for (int i = 0; i < 6; ++i) name += kLetters[QRandomGenerator::global()->bounded(int(sizeof(kLetters) - 1))];
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+  const char* at = bytes.constData();
+  qsizetype left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, at, static_cast<size_t>(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+    left -= n;
+  }
+  return true;
+}
+
+// Every step is checked: a write or a flush that fails (a full disk) removes
+// the new file and leaves the old one exactly as it was. Readers see the old
+// or the new file, never a part of one, also when the process is killed.
+bool replaceWhole(const QString& path, const QByteArray& bytes, bool ownerOnly) {
   if (path.isEmpty()) return false;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  // Set on the temporary file, so the contents are never readable by others.
-  if (ownerOnly) file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
+  const QByteArray target = QFile::encodeName(resolved(path));
+  struct stat old {};
+  const bool existed = ::stat(target.constData(), &old) == 0;
+  // Credentials are never readable by others, not even for a moment; other
+  // files keep the mode the user gave them, or get the usual one (0666 less
+  // the umask, which open() applies).
+  const bool keepMode = ownerOnly || existed;
+  const mode_t mode = ownerOnly ? S_IRUSR | S_IWUSR : existed ? old.st_mode & 07777 : 0666;
+  QByteArray temporary;
+  const int fd = createBeside(target, keepMode ? S_IRUSR | S_IWUSR : mode, temporary);
+  if (fd < 0) return false;
+  bool ok = (!keepMode || ::fchmod(fd, mode) == 0) && writeAll(fd, bytes) && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (!ok || ::rename(temporary.constData(), target.constData()) != 0) {
+    ::unlink(temporary.constData());
     return false;
   }
-  return file.commit();
+  return true;
 }
+
+}  // namespace
 
 bool Files::writeAtomic(const QString& path, const QByteArray& bytes) { return replaceWhole(path, bytes, false); }
 

@@ -23,11 +23,15 @@ QString mainPath(const QString& fileName);
 QString bluetoothFile(const QString& fileName);
 
 std::optional<QByteArray> read(const QString& path);
-// Replaces the file whole: readers see either the old or the new contents.
+// Replaces the file whole: a new file beside it, written, flushed and synced,
+// then renamed over it. Readers see either the old or the new contents, also
+// after a kill; false when any step fails (a full disk), and the old file is
+// then left exactly as it was. A symbolic link is followed.
 bool writeAtomic(const QString& path, const QByteArray& bytes);
 // As writeAtomic, readable and writable by the owner only (credentials).
 bool writePrivate(const QString& path, const QByteArray& bytes);
-// Truncates and writes in place.
+// Truncates and writes in place: a reader may see a part of it, and a failure
+// leaves it empty or cut. Only for what tests and the fuzz targets prepare.
 bool writePlain(const QString& path, const QByteArray& bytes);
 
 }  // namespace Files

@@ -8,7 +8,6 @@
 #include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QGuiApplication>
-#include <QKeySequence>
 #include <QMenu>
 
 namespace dbus_menu {
@@ -67,27 +66,9 @@ void registerTypes() {
     qDBusRegisterMetaType<QList<Properties>>();
     qDBusRegisterMetaType<Removed>();
     qDBusRegisterMetaType<QList<Removed>>();
-    qDBusRegisterMetaType<QList<QStringList>>();
     return true;
   }();
   (void)done;
-}
-
-// "Ctrl+Q" as the panels spell it: [["Control", "Q"]].
-QList<QStringList> shortcutOf(const QKeySequence& sequence) {
-  QList<QStringList> chords;
-  for (int i = 0; i < sequence.count(); ++i) {
-    const QKeyCombination chord = sequence[uint(i)];
-    QStringList keys;
-    const Qt::KeyboardModifiers mods = chord.keyboardModifiers();
-    if (mods & Qt::ControlModifier) keys << QStringLiteral("Control");
-    if (mods & Qt::AltModifier) keys << QStringLiteral("Alt");
-    if (mods & Qt::ShiftModifier) keys << QStringLiteral("Shift");
-    if (mods & Qt::MetaModifier) keys << QStringLiteral("Super");
-    keys << QKeySequence(chord.key()).toString(QKeySequence::PortableText);
-    chords << keys;
-  }
-  return chords;
 }
 
 // A menu title in the panels' convention: "_" marks the mnemonic, "__" is a
@@ -117,7 +98,6 @@ QVariantMap entryProperties(QAction* action) {
       p.insert(QStringLiteral("toggle-type"), radio ? QStringLiteral("radio") : QStringLiteral("checkmark"));
       p.insert(QStringLiteral("toggle-state"), action->isChecked() ? 1 : 0);
     }
-    if (!action->shortcut().isEmpty()) p.insert(QStringLiteral("shortcut"), QVariant::fromValue(shortcutOf(action->shortcut())));
   }
   if (!action->isEnabled()) p.insert(QStringLiteral("enabled"), false);
   if (!action->isVisible()) p.insert(QStringLiteral("visible"), false);

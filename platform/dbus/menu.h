@@ -16,7 +16,8 @@ class QMenu;
 // panel that holds the menu open sees changes on the entries it read; the
 // panel hears of each change once the current turn of the event loop ends.
 // A click reaches the entry on the next turn, after the panel has its
-// answer. Main thread only.
+// answer. Keys are not exported: no panel acts on a dbusmenu shortcut, so
+// one shown there would promise what does not happen. Main thread only.
 class DBusMenu final : public DBusObject {
   Q_OBJECT
 

@@ -1,9 +1,7 @@
 #include "platform/images/heif_image.h"
 
+#include "platform/images/heif_library.h"
 #include "platform/images/heif_planes.h"
-#include "platform/core/lazy_library.h"
-
-#include <libheif/heif.h>
 
 #include <algorithm>
 #include <memory>
@@ -41,18 +39,8 @@ namespace {
   X(heif_image_release) \
   X(heif_nclx_color_profile_free)
 
-ZANTOVEL_LAZY_API(Heif, heifLibrary, "libheif.so.1", ZANTOVEL_HEIF_FUNCTIONS)
+ZANTOVEL_HEIF_API(ZANTOVEL_HEIF_FUNCTIONS)
 
-const Heif* heif() {
-  static const Heif* const api = [] {
-    const Heif* h = heifLibrary();
-    if (h) h->heif_init(nullptr);
-    return h;
-  }();
-  return api;
-}
-
-using Context = std::unique_ptr<heif_context, decltype(&heif_context_free)>;
 using Handle = std::unique_ptr<const heif_image_handle, decltype(&heif_image_handle_release)>;
 using Image = std::unique_ptr<const heif_image, decltype(&heif_image_release)>;
 
@@ -152,7 +140,7 @@ std::optional<QImage> HeifImage::read(QIODevice& file, int longest, qint64 plane
   const QByteArray head = file.peek(12);
   if (h->heif_check_filetype(reinterpret_cast<const uint8_t*>(head.constData()), int(head.size())) != heif_filetype_yes_supported)
     return std::nullopt;
-  Context context(h->heif_context_alloc(), h->heif_context_free);
+  HeifContext context(h->heif_context_alloc(), h->heif_context_free);
   if (!context) return std::nullopt;
   h->heif_context_set_max_decoding_threads(context.get(), decodingThreads());
   if (h->heif_context_read_from_reader(context.get(), &kDeviceReader, &file, nullptr).code != heif_error_Ok)

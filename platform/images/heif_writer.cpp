@@ -3,9 +3,7 @@
 #include <QFile>
 
 #include "platform/images/heif_boxes.h"
-#include "platform/core/lazy_library.h"
-
-#include <libheif/heif.h>
+#include "platform/images/heif_library.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,9 +15,7 @@
 
 namespace {
 
-// The encoder's functions, bound apart from the reader's (HeifImage): a
-// libheif without them still reads the program's photos. heif_init is
-// counted, so this and the reader may each call it.
+// The encoder's functions, bound apart from the reader's (heif_library.h).
 #define ZANTOVEL_HEIF_WRITER_FUNCTIONS(X) \
   X(heif_init) \
   X(heif_context_alloc) \
@@ -35,18 +31,7 @@ namespace {
   X(heif_image_get_plane) \
   X(heif_image_release)
 
-ZANTOVEL_LAZY_API(Heif, heifLibrary, "libheif.so.1", ZANTOVEL_HEIF_WRITER_FUNCTIONS)
-
-const Heif* heif() {
-  static const Heif* const api = [] {
-    const Heif* h = heifLibrary();
-    if (h) h->heif_init(nullptr);
-    return h;
-  }();
-  return api;
-}
-
-using Context = std::unique_ptr<heif_context, decltype(&heif_context_free)>;
+ZANTOVEL_HEIF_API(ZANTOVEL_HEIF_WRITER_FUNCTIONS)
 
 heif_error appendBytes(heif_context*, const void* data, size_t size, void* out) {
   static_cast<QByteArray*>(out)->append(static_cast<const char*>(data), qsizetype(size));
@@ -57,7 +42,7 @@ heif_error appendBytes(heif_context*, const void* data, size_t size, void* out) 
 QByteArray encoded(const Heif& h, const QImage& source, int quality, const QString& preset) {
   const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
   if (rgb.isNull()) return {};
-  Context context(h.heif_context_alloc(), h.heif_context_free);
+  HeifContext context(h.heif_context_alloc(), h.heif_context_free);
   heif_encoder* encoder = nullptr;
   if (h.heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoder).code != heif_error_Ok)
     return {};

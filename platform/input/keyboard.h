@@ -1,12 +1,17 @@
 #pragma once
 
+#include "platform/x11/layout_keys.h"
+
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 // Synthetic key presses into whichever application has the keyboard focus.
-// Keys are named by their ANSI position codes (see KeyPositions); modifiers by
-// the flag values the typing code uses, mapped the way Qt maps them: Command
-// is Ctrl, Control is Super, Option is Alt.
+// Keys are named by their ANSI position codes (see KeyPositions), or found in
+// the layout in use by what they print (layoutKeys, tapKey); modifiers by the
+// flag values the typing code uses, mapped the way Qt maps them: Command is
+// Ctrl, Control is Super, Option is Alt.
 class Keyboard {
 public:
   // The modifiers carry the names of a Mac keyboard, which the phone and the
@@ -26,6 +31,12 @@ public:
   // Presses and releases the key with the modifiers held around it; false
   // when nothing could be sent (no X server, a code with no key).
   virtual bool tap(quint16 ansiCode, unsigned flags) = 0;
+  // What the keys of the layout in use print, read afresh at each call so
+  // that a switch of layout is followed; none where it cannot be read.
+  virtual std::optional<LayoutKeys> layoutKeys() { return std::nullopt; }
+  // Presses and releases a key of the layout with the keys of its level and
+  // the modifiers held around it; false when nothing could be sent.
+  virtual bool tapKey(const LayoutKeys::Press& press, unsigned flags) = 0;
   // The paste shortcut (Ctrl+V), pressed by the symbol V so that it pastes
   // on every layout.
   virtual bool tapPaste() = 0;

@@ -1,12 +1,15 @@
 #include "platform/portal/devices.h"
 
 #include "platform/input/key_positions.h"
+#include "platform/portal/dead_keys.h"
 #include "platform/portal/input.h"
 #include "platform/portal/xkb_keymap.h"
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -23,16 +26,22 @@ constexpr int placeLimit = 100000;
 PortalInput::Event pressEvent(const QString& method, int code) { return {method, {code, PortalInput::pressed}}; }
 PortalInput::Event releaseEvent(const QString& method, int code) { return {method, {code, PortalInput::released}}; }
 
-// Presses the key with the modifiers around it and releases them in reverse.
-std::vector<PortalInput::Event> chord(unsigned flags, PortalInput::Event down, PortalInput::Event up) {
-  const std::span<const KeyPositions::Modifier> modifiers = KeyPositions::modifiers();
+// Presses the key with the modifiers and the level's keys (evdev codes)
+// around it and releases them in reverse.
+std::vector<PortalInput::Event> chord(unsigned flags, PortalInput::Event down, PortalInput::Event up,
+                                      const std::vector<unsigned>& levelKeys = {}) {
+  std::vector<int> held;
+  for (const KeyPositions::Modifier& m : KeyPositions::modifiers())
+    if (flags & m.flag) held.push_back(int(m.xKeyCode - xOffset));
+  // Shift for the level may be the chord's own Shift already.
+  for (const unsigned key : levelKeys)
+    if (std::find(held.begin(), held.end(), int(key - xOffset)) == held.end()) held.push_back(int(key - xOffset));
   std::vector<PortalInput::Event> events;
-  for (const KeyPositions::Modifier& m : modifiers)
-    if (flags & m.flag) events.push_back(pressEvent(PortalInput::keycodeEvent, int(m.xKeyCode - xOffset)));
+  for (const int key : held) events.push_back(pressEvent(PortalInput::keycodeEvent, key));
   events.push_back(std::move(down));
   events.push_back(std::move(up));
-  for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m)
-    if (flags & m->flag) events.push_back(releaseEvent(PortalInput::keycodeEvent, int(m->xKeyCode - xOffset)));
+  for (auto key = held.rbegin(); key != held.rend(); ++key)
+    events.push_back(releaseEvent(PortalInput::keycodeEvent, *key));
   return events;
 }
 
@@ -49,21 +58,48 @@ std::optional<quint32> symbolFor(char32_t c) {
   return quint32(0x01000000 + c);
 }
 
+// The key symbols that type one character on the layout, a dead key's
+// sequence where the layout reaches it only so; none where it cannot be typed.
+std::optional<std::vector<quint32>> symbolsFor(char32_t character, const XkbKeymap* layout) {
+  const std::optional<quint32> symbol = symbolFor(character);
+  if (!symbol) return std::nullopt;
+  // Without the keymap the portal's answers are all there is to go by.
+  if (!layout || layout->types(*symbol)) return std::vector<quint32>{*symbol};
+  std::vector<quint32> dead = DeadKeys::sequence(character);
+  const bool reached = !dead.empty() && std::all_of(dead.begin(), dead.end(), [&](quint32 s) { return layout->types(s); });
+  if (!reached) return std::nullopt;
+  return dead;
+}
+
 }  // namespace
 
 bool PortalKeyboard::tap(quint16 ansiCode, unsigned flags) {
   const std::optional<unsigned> code = KeyPositions::xKeyCode(ansiCode);
-  if (!code || !input_.trusted()) return false;
-  const int input = static_cast<int>(*code - xOffset);
-  const QString& method = PortalInput::keycodeEvent;
-  return input_.send(chord(flags, pressEvent(method, input), releaseEvent(method, input)));
+  return code && tapKey({*code, 0, {}}, flags);
 }
 
-// By the symbol v, as on X11, so that it pastes on every layout that has it.
-bool PortalKeyboard::tapPaste() {
+std::optional<LayoutKeys> PortalKeyboard::layoutKeys() {
+  const std::shared_ptr<const XkbKeymap> layout = keymap();
+  if (!layout) return std::nullopt;
+  if (!keys_) keys_ = layout->keys();
+  return keys_;
+}
+
+bool PortalKeyboard::tapKey(const LayoutKeys::Press& press, unsigned flags) {
+  if (press.xKeyCode < xOffset || !input_.trusted()) return false;
+  const int input = static_cast<int>(press.xKeyCode - xOffset);
+  const QString& method = PortalInput::keycodeEvent;
+  return input_.send(chord(flags, pressEvent(method, input), releaseEvent(method, input), press.held));
+}
+
+// By the symbol v, as on X11, so that they paste on every layout that has it.
+bool PortalKeyboard::tapPaste() { return pasteWith(command); }
+bool PortalKeyboard::tapTerminalPaste() { return pasteWith(command | shift); }
+
+bool PortalKeyboard::pasteWith(unsigned flags) {
   if (!input_.trusted()) return false;
   const QString& method = PortalInput::keysymEvent;
-  return input_.send(chord(command, pressEvent(method, XK_v), releaseEvent(method, XK_v)));
+  return input_.send(chord(flags, pressEvent(method, XK_v), releaseEvent(method, XK_v)));
 }
 
 bool PortalKeyboard::typeCharacters(const QString& text) {
@@ -74,13 +110,16 @@ bool PortalKeyboard::typeCharacters(const QString& text) {
   std::vector<PortalInput::Event> events;
   bool every = true;
   for (const uint character : characters) {
-    const std::optional<quint32> symbol = symbolFor(character == u'\r' ? U'\n' : char32_t(character));
-    if (!symbol || (layout && !layout->types(*symbol))) {
+    const std::optional<std::vector<quint32>> symbols =
+        symbolsFor(character == u'\r' ? U'\n' : char32_t(character), layout.get());
+    if (!symbols) {
       every = false;
       continue;
     }
-    events.push_back(pressEvent(PortalInput::keysymEvent, int(*symbol)));
-    events.push_back(releaseEvent(PortalInput::keysymEvent, int(*symbol)));
+    for (const quint32 symbol : *symbols) {
+      events.push_back(pressEvent(PortalInput::keysymEvent, int(symbol)));
+      events.push_back(releaseEvent(PortalInput::keysymEvent, int(symbol)));
+    }
   }
   return input_.send(events) && every;
 }
@@ -89,6 +128,7 @@ std::shared_ptr<const XkbKeymap> PortalKeyboard::keymap() {
   const KeyboardLayout now = layout_();
   if (compiledFor_ != now) {
     keymap_ = XkbKeymap::compile(now);
+    keys_.reset();
     compiledFor_ = now;
   }
   return keymap_;
@@ -121,14 +161,31 @@ bool PortalMediaKeys::press(int number) {
 
 bool PortalAccessibility::trusted() { return input_.trusted(); }
 
+// Where the portal was not there at the last look, it is looked for again,
+// and the caller says what the desktop lacks.
 bool PortalAccessibility::ask() {
+  const bool there = grantable();
   input_.start();
-  return true;
+  return there;
+}
+
+bool PortalAccessibility::acquire() {
+  answered_ = false;
+  if (input_.trusted()) return true;
+  input_.offer();
+  if (!input_.starting()) return false;
+  if (input_.await(waitMs_)) return true;
+  answered_ = !input_.starting() && input_.ending() == PortalInput::Ending::refused;
+  return false;
 }
 
 bool PortalAccessibility::offer() {
+  if (std::exchange(answered_, false)) return true;
+  if (!grantable()) return false;
   input_.offer();
-  return true;
+  return input_.starting();
 }
+
+bool PortalAccessibility::grantable() { return input_.ending() != PortalInput::Ending::absent; }
 
 void PortalAccessibility::resume() { input_.resume(); }

@@ -18,17 +18,23 @@ class PortalInput;
 
 class XkbKeymap;
 
-// Keys by their evdev codes (the X key codes of our positions − 8); the
-// paste shortcut, the media keys and typed characters by key symbol. The
-// desktop types a symbol only where its keyboard layout has it and drops the
-// rest while the portal still answers yes: characters the active layout
-// lacks are left out and make typeCharacters false.
+// Keys by their evdev codes (the X key codes − 8), found by what they print
+// in the keymap of the layout in use or by their positions; the paste
+// shortcuts, the media keys and typed characters by key symbol. The desktop
+// types a symbol only where its keyboard layout has it and drops the rest
+// while the portal still answers yes: a character the active layout reaches
+// only through a dead key is typed as that dead key and its letter (or
+// space), and characters it cannot reach at all are left out and make
+// typeCharacters false.
 class PortalKeyboard final : public Keyboard {
 public:
   explicit PortalKeyboard(PortalInput& input, std::function<KeyboardLayout()> layout = KeyboardLayout::active);
   ~PortalKeyboard() override;
   bool tap(quint16 ansiCode, unsigned flags) override;
+  std::optional<LayoutKeys> layoutKeys() override;
+  bool tapKey(const LayoutKeys::Press& press, unsigned flags) override;
   bool tapPaste() override;
+  bool tapTerminalPaste() override;
   bool typeCharacters(const QString& text) override;
 
 private:
@@ -36,11 +42,13 @@ private:
   // changes; none where it cannot be compiled (then the portal's answers
   // are all there is to go by).
   std::shared_ptr<const XkbKeymap> keymap();
+  bool pasteWith(unsigned flags);
 
   PortalInput& input_;
   std::function<KeyboardLayout()> layout_;
   std::optional<KeyboardLayout> compiledFor_;
   std::shared_ptr<const XkbKeymap> keymap_;
+  std::optional<LayoutKeys> keys_;  // of keymap_
 };
 
 // The portal moves the pointer by distances only, so the place is our own
@@ -72,15 +80,26 @@ private:
 // alone: there is no X focus to go by).
 class PortalAccessibility final : public Accessibility {
 public:
-  PortalAccessibility(PortalInput& input, FocusedText& text) : input_(input), text_(text) {}
+  // How long an input waits for the desktop's dialog: time to find it, read
+  // it, tick "Allow remote interaction" and press "Share". A dialog left
+  // open longer refuses that input and stays open for the next one.
+  static constexpr int dialogMs = 60000;
+
+  PortalAccessibility(PortalInput& input, FocusedText& text, int waitMs = dialogMs)
+      : input_(input), text_(text), waitMs_(waitMs) {}
   bool trusted() override;
   bool replaceSelection(const QString& text) override { return text_.replaceSelection(text); }
   bool terminalFocused() override { return text_.terminalFocused(); }
   bool ask() override;
+  bool acquire() override;
   bool offer() override;
+  bool grantable() override;
   void resume() override;
 
 private:
   PortalInput& input_;
   FocusedText& text_;
+  int waitMs_;
+  // The last acquire() ended with the user's own refusal in the dialog.
+  bool answered_ = false;
 };

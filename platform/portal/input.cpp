@@ -10,8 +10,10 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -74,7 +76,7 @@ PortalInput::PortalInput(Place place) : place_(std::move(place)) {
   owner_ = new QDBusServiceWatcher(place_.service, place_.bus, QDBusServiceWatcher::WatchForUnregistration);
   QObject::connect(owner_, &QDBusServiceWatcher::serviceUnregistered, owner_, [this] {
     if (state_ == State::started) closed();
-    else if (state_ == State::starting) fail();
+    else if (state_ == State::starting) fail(Ending::absent);
   });
 }
 
@@ -93,23 +95,19 @@ void PortalInput::start() {
   if (state_ == State::starting || trusted()) return;
   // A session the user allowed the pointer only cannot type: asking again
   // replaces it.
-  if (state_ == State::started) fail();
-  state_ = State::starting;
+  if (state_ == State::started) fail(Ending::none);
+  enter(State::starting);
   resuming_ = false;
   tokenOffered_ = false;
   ++run_;
   // Receivers of an earlier run may still be on the stack of the signal that ended it.
   if (context_) context_->deleteLater();
   context_ = new QObject;
-  QDBusMessage get = QDBusMessage::createMethodCall(place_.service, desktopPath,
-                                                    QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                    QStringLiteral("Get"));
-  get.setArguments({remoteDesktop, QStringLiteral("version")});
-  auto* watcher = new QDBusPendingCallWatcher(place_.bus.asyncCall(get), context_);
+  QDBusPendingCallWatcher* watcher = askVersion();
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context_, [this, watcher, run = run_] {
     if (run != run_ || state_ != State::starting) return;
     const QDBusMessage reply = watcher->reply();
-    if (watcher->isError() || reply.arguments().isEmpty()) return fail();
+    if (watcher->isError() || reply.arguments().isEmpty()) return fail(Ending::absent);
     versionKnown(qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toUInt());
   });
 }
@@ -119,9 +117,48 @@ void PortalInput::offer() {
 }
 
 void PortalInput::resume() {
-  if (!storedToken() || state_ != State::idle) return;
+  if (state_ != State::idle) return;
+  if (!storedToken()) return probe();
   start();
   resuming_ = true;
+}
+
+// Asks for the version alone, which opens no dialog: whether "Freigabe
+// öffnen" has a dialog to open is then known before the first input.
+void PortalInput::probe() {
+  if (!context_) context_ = new QObject;
+  QDBusPendingCallWatcher* watcher = askVersion();
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context_, [this, watcher, run = run_] {
+    // A start since then tells for itself.
+    if (run != run_ || state_ != State::idle) return;
+    if (watcher->isError() || watcher->reply().arguments().isEmpty()) ending_ = Ending::absent;
+  });
+}
+
+// The interface's version property; the watcher belongs to this run's context.
+QDBusPendingCallWatcher* PortalInput::askVersion() {
+  QDBusMessage get = QDBusMessage::createMethodCall(place_.service, desktopPath,
+                                                    QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                    QStringLiteral("Get"));
+  get.setArguments({remoteDesktop, QStringLiteral("version")});
+  return new QDBusPendingCallWatcher(place_.bus.asyncCall(get), context_);
+}
+
+bool PortalInput::await(int milliseconds) {
+  if (state_ != State::starting) return trusted();
+  QEventLoop loop;
+  waits_.push_back(&loop);
+  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+  loop.exec();
+  std::erase(waits_, &loop);
+  return trusted();
+}
+
+void PortalInput::enter(State state) {
+  const bool settled = state_ == State::starting && state != State::starting;
+  state_ = state;
+  if (settled)
+    for (QEventLoop* loop : waits_) loop->quit();
 }
 
 void PortalInput::versionKnown(uint version) {
@@ -129,19 +166,19 @@ void PortalInput::versionKnown(uint version) {
   // A portal that keeps no grants would show its dialog at launch.
   if (resuming_ && version_ < 2) {
     QFile::remove(place_.tokenFile);
-    return fail();
+    return fail(Ending::none);
   }
   request(QStringLiteral("CreateSession"), {},
           {{QStringLiteral("session_handle_token"), QStringLiteral("zantovel%1").arg(++serial_)}},
           [this](uint response, const QVariantMap& results) {
-            if (response != 0) return fail();
+            if (response != 0) return fail(Ending::absent);
             created(results);
           });
 }
 
 void PortalInput::created(const QVariantMap& results) {
   const std::optional<QDBusObjectPath> session = objectPath(results.value(QStringLiteral("session_handle")));
-  if (!session) return fail();
+  if (!session) return fail(Ending::absent);
   session_ = *session;
   auto* sink = new DBusSignalSink(
       [this, run = run_](const QDBusMessage&) {
@@ -160,7 +197,7 @@ void PortalInput::created(const QVariantMap& results) {
   }
   request(QStringLiteral("SelectDevices"), {QVariant::fromValue(session_)}, options,
           [this](uint response, const QVariantMap&) {
-            if (response != 0) return startedWith(response, {});
+            if (response != 0) return startedWith(response, {}, false);
             selected();
           });
 }
@@ -170,22 +207,24 @@ void PortalInput::selected() {
   // back until a granted session has ended.
   offered_ = true;
   request(QStringLiteral("Start"), {QVariant::fromValue(session_), parentWindow()}, {},
-          [this](uint response, const QVariantMap& results) { startedWith(response, results); });
+          [this](uint response, const QVariantMap& results) { startedWith(response, results, true); });
 }
 
-void PortalInput::startedWith(uint response, const QVariantMap& results) {
+// `asked`: the answer is Start's, given in the dialog; else SelectDevices'.
+void PortalInput::startedWith(uint response, const QVariantMap& results, bool asked) {
   // A token is good for one start only: whatever the answer, the file keeps
   // the new token or none.
   const QString token = results.value(QStringLiteral("restore_token")).toString();
   if (response == 0 && version_ >= 2 && !token.isEmpty() && token.size() <= tokenLimit) storeToken(token);
   else if (tokenOffered_ || response == 0) QFile::remove(place_.tokenFile);
-  if (response != 0) return fail();
+  if (response != 0) return fail(asked ? Ending::refused : Ending::absent);
   devices_ = results.contains(QStringLiteral("devices")) ? results.value(QStringLiteral("devices")).toUInt()
                                                           : keyboardDevice | pointerDevice;
-  state_ = State::started;
+  ending_ = Ending::granted;
+  enter(State::started);
 }
 
-void PortalInput::fail() {
+void PortalInput::fail(Ending why) {
   if (!session_.path().isEmpty()) {
     // A half-made session is closed on the portal's side too.
     place_.bus.call(QDBusMessage::createMethodCall(place_.service, session_.path(), sessionInterface,
@@ -194,14 +233,15 @@ void PortalInput::fail() {
   }
   session_ = {};
   devices_ = 0;
-  state_ = State::idle;
+  ending_ = why;
+  enter(State::idle);
 }
 
 void PortalInput::closed() {
   const bool wasStarted = state_ == State::started;
   session_ = {};
   devices_ = 0;
-  state_ = State::idle;
+  enter(State::idle);
   // The user took a grant back (or the desktop ended it): the next refused
   // input asks again.
   if (wasStarted) offered_ = false;
@@ -232,7 +272,7 @@ void PortalInput::request(const QString& method, QVariantList args, QVariantMap 
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context_, [this, watcher, sink, path, run = run_] {
     if (run != run_ || state_ != State::starting) return;
     const QDBusMessage reply = watcher->reply();
-    if (watcher->isError() || reply.arguments().isEmpty()) return fail();
+    if (watcher->isError() || reply.arguments().isEmpty()) return fail(Ending::absent);
     // Portals older than handle tokens answer on a path of their own choosing.
     const QString given = qvariant_cast<QDBusObjectPath>(reply.arguments().constFirst()).path();
     if (!given.isEmpty() && given != path)

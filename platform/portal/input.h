@@ -12,15 +12,17 @@
 #include <optional>
 #include <vector>
 
+class QDBusPendingCallWatcher;
 class QDBusServiceWatcher;
+class QEventLoop;
 class QObject;
 
 // The desktop portal's remote-desktop session (org.freedesktop.portal.RemoteDesktop
 // on the session bus): on Wayland it is both the right to send input and the
 // way input is sent. The desktop's own dialog asks the user when a session
 // starts; where the portal keeps grants (version 2), the restore token of the
-// last grant lets the next run start without asking. Main thread only; nothing
-// here waits for the dialog.
+// last grant lets the next run start without asking. Main thread only; only
+// await() waits for the dialog, serving the event loop meanwhile.
 class PortalInput final {
 public:
   struct Place {
@@ -54,13 +56,24 @@ public:
   // The dialog or a restore is under way.
   bool starting() const;
 
+  // How the last start ended: not at all yet (or left on purpose), granted,
+  // refused by the user in the desktop's dialog, or before any dialog because
+  // no remote-desktop portal answered (none on the bus, one without the
+  // interface, or one that would not make a session).
+  enum class Ending { none, granted, refused, absent };
+  Ending ending() const { return ending_; }
+
   // Starts a session unless one is starting or started with the keyboard;
   // returns at once.
   void start();
   // Starts a session for a refused input, once until a granted session ends.
   void offer();
-  // Starts a session at launch when a grant of an earlier run is on file.
+  // At launch: starts a session when a grant of an earlier run is on file,
+  // else only asks whether the portal is there (ending() absent when not).
   void resume();
+  // Serves the event loop, user input too, while a start is under way, at
+  // most `milliseconds`; true when the session is then trusted.
+  bool await(int milliseconds);
 
   // Sends the events in order through the started session, each once the
   // portal has answered the one before (serving the event loop meanwhile);
@@ -72,6 +85,9 @@ public:
   static PortalInput& shared();
 
 private:
+  enum class State { idle, starting, started };
+  // Every change of state goes through here: leaving `starting` ends the waits.
+  void enter(State state);
   bool answered(const Event& event);
   bool letGo(std::vector<Event>& held);
   // Whether a key or button event presses (true) or releases (false).
@@ -81,8 +97,10 @@ private:
   void versionKnown(uint version);
   void created(const QVariantMap& results);
   void selected();
-  void startedWith(uint response, const QVariantMap& results);
-  void fail();
+  void startedWith(uint response, const QVariantMap& results, bool asked);
+  void probe();
+  QDBusPendingCallWatcher* askVersion();
+  void fail(Ending why);
   void closed();
   std::optional<QString> storedToken() const;
   void storeToken(const QString& token) const;
@@ -91,7 +109,9 @@ private:
   Place place_;
   QObject* context_ = nullptr;  // parent of the receivers and watchers of one run
   QDBusServiceWatcher* owner_ = nullptr;
-  enum class State { idle, starting, started } state_ = State::idle;
+  State state_ = State::idle;
+  Ending ending_ = Ending::none;
+  std::vector<QEventLoop*> waits_;  // the await() loops running, innermost last
   QDBusObjectPath session_;
   uint version_ = 0;
   uint devices_ = 0;

@@ -71,6 +71,24 @@ bool XkbKeymap::types(quint32 symbol) const {
   return false;
 }
 
+LayoutKeys XkbKeymap::keys() const {
+  const Xkb& api = handles_->api;
+  xkb_keymap* keymap = handles_->keymap;
+  constexpr xkb_layout_index_t group = 0;
+  LayoutKeys keys;
+  const xkb_keycode_t last = api.xkb_keymap_max_keycode(keymap);
+  for (xkb_keycode_t key = api.xkb_keymap_min_keycode(keymap); key <= last; ++key) {
+    const xkb_level_index_t levels = api.xkb_keymap_num_levels_for_key(keymap, key, group);
+    for (xkb_level_index_t level = 0; level < levels && level < LayoutKeys::levels; ++level) {
+      const xkb_keysym_t* symbols = nullptr;
+      // A level that prints several symbols at once names no one key.
+      if (api.xkb_keymap_key_get_syms_by_level(keymap, key, group, level, &symbols) == 1)
+        keys.add(key, level, symbols[0]);
+    }
+  }
+  return keys;
+}
+
 std::optional<quint32> XkbKeymap::symbolOf(char32_t character) {
   const Xkb* api = xkb();
   if (!api) return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/portal/keyboard_layout.h"
+#include "platform/x11/layout_keys.h"
 
 #include <QtGlobal>
 
@@ -22,6 +23,9 @@ public:
   // the third; a symbol found first on a higher level, or nowhere, is
   // dropped.
   bool types(quint32 symbol) const;
+  // What each key prints on the levels a press reaches, for finding keys by
+  // what they print (the compositor's group in use is this layout).
+  LayoutKeys keys() const;
 
   // The key symbol of a Unicode character, as XKB names it (the legacy
   // symbol where one exists, so € is EuroSign). Nothing without xkbcommon.

@@ -17,6 +17,7 @@ namespace {
 #define ZANTOVEL_SECRET_FUNCTIONS(X) \
   X(secret_service_get_sync) \
   X(secret_service_search_sync) \
+  X(secret_service_unlock_sync) \
   X(secret_item_get_locked) \
   X(secret_item_get_secret) \
   X(secret_value_get_text) \
@@ -30,6 +31,8 @@ namespace {
   X(g_str_hash) \
   X(g_str_equal) \
   X(g_list_free_full) \
+  X(g_list_prepend) \
+  X(g_list_free) \
   X(g_clear_error)
 
 ZANTOVEL_LAZY_API(Secret, secret, "libsecret-1.so.0", ZANTOVEL_SECRET_FUNCTIONS)
@@ -72,23 +75,38 @@ Credentials::Credentials(QString service) : service_(std::move(service)) {}
 
 Credentials::~Credentials() = default;
 
+namespace {
+
+using Service = std::unique_ptr<SecretService, decltype(&g_object_unref)>;
+using Items = std::unique_ptr<GList, decltype(&unrefItems)>;
+
+Service connect(const Secret& api) {
+  GError* error = nullptr;
+  Service secrets(api.secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error), api.g_object_unref);
+  api.g_clear_error(&error);
+  return secrets;
+}
+
+// The account's items. A search without SECRET_SEARCH_UNLOCK never brings up
+// a prompt: locked items come back without their secrets.
+Items search(const Secret& api, SecretService* secrets, const QString& service, const QString& account,
+             SecretSearchFlags flags) {
+  GError* error = nullptr;
+  const Attributes attributes(api, service, account);
+  Items items(api.secret_service_search_sync(secrets, schema(), attributes.table, flags, nullptr, &error),
+              unrefItems);
+  api.g_clear_error(&error);
+  return items;
+}
+
+}  // namespace
+
 std::optional<QString> Credentials::find(const QString& account) const {
   const Secret* api = secret();
   if (!api) return std::nullopt;
-  GError* error = nullptr;
-  std::unique_ptr<SecretService, decltype(&g_object_unref)> secrets(
-      api->secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error), api->g_object_unref);
-  if (!secrets) {
-    api->g_clear_error(&error);
-    return std::nullopt;
-  }
-  // A search without SECRET_SEARCH_UNLOCK never brings up a prompt: locked
-  // items come back without their secrets and count as absent.
-  const Attributes attributes(*api, service_, account);
-  std::unique_ptr<GList, decltype(&unrefItems)> items(
-      api->secret_service_search_sync(secrets.get(), schema(), attributes.table, SECRET_SEARCH_LOAD_SECRETS, nullptr, &error),
-      unrefItems);
-  api->g_clear_error(&error);
+  const Service secrets = connect(*api);
+  if (!secrets) return std::nullopt;
+  const Items items = search(*api, secrets.get(), service_, account, SECRET_SEARCH_LOAD_SECRETS);
   for (GList* at = items.get(); at; at = at->next) {
     auto* item = static_cast<SecretItem*>(at->data);
     if (api->secret_item_get_locked(item)) continue;
@@ -101,6 +119,38 @@ std::optional<QString> Credentials::find(const QString& account) const {
     if (found) return found;
   }
   return std::nullopt;
+}
+
+bool Credentials::locked(const QString& account) const {
+  const Secret* api = secret();
+  if (!api) return false;
+  const Service secrets = connect(*api);
+  if (!secrets) return false;
+  const Items items = search(*api, secrets.get(), service_, account, SECRET_SEARCH_NONE);
+  for (GList* at = items.get(); at; at = at->next)
+    if (api->secret_item_get_locked(static_cast<SecretItem*>(at->data))) return true;
+  return false;
+}
+
+bool Credentials::unlock(const QString& account) {
+  const Secret* api = secret();
+  if (!api) return false;
+  const Service secrets = connect(*api);
+  if (!secrets) return false;
+  const Items items = search(*api, secrets.get(), service_, account, SECRET_SEARCH_NONE);
+  // Only the locked ones are asked for; the list holds the search's own
+  // references, which it lets go of itself.
+  GList* asked = nullptr;
+  for (GList* at = items.get(); at; at = at->next)
+    if (api->secret_item_get_locked(static_cast<SecretItem*>(at->data))) asked = api->g_list_prepend(asked, at->data);
+  if (!asked) return false;
+  GError* error = nullptr;
+  GList* unlocked = nullptr;
+  const int count = api->secret_service_unlock_sync(secrets.get(), asked, nullptr, &unlocked, &error);
+  api->g_clear_error(&error);
+  api->g_list_free(asked);
+  if (unlocked) unrefItems(unlocked);
+  return count > 0;
 }
 
 bool Credentials::store(const QString& account, const QString& value) {

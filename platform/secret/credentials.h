@@ -7,8 +7,9 @@
 // The user's protected credential store (the desktop's Secret Service, through
 // libsecret). One item per account in the default collection, carrying the
 // attributes "service" and "account". Calls block the calling thread; lookups
-// never ask the user anything, while a store may wait for the user to unlock
-// the collection. Tests derive from it to stand in for the store.
+// never ask the user anything, while a store or an unlock may wait for the
+// user to answer the store's prompt. Tests derive from it to stand in for the
+// store.
 class Credentials {
 public:
   inline static const QString kService = QStringLiteral("Zantovel");
@@ -24,6 +25,13 @@ public:
   // Replaces the account's item; an empty value removes it. False when the
   // store refused or cannot be reached.
   virtual bool store(const QString& account, const QString& value);
+  // Whether the store holds an item for the account that is locked (as every
+  // item of a collection is until the user unlocks it). Asks the user nothing.
+  virtual bool locked(const QString& account) const;
+  // Asks the store to unlock the account's locked items: the store shows its
+  // own prompt, and this waits for the user's answer without a limit. True
+  // when an item was unlocked; a refusal leaves every item as it was.
+  virtual bool unlock(const QString& account);
 
   const QString& service() const { return service_; }
 

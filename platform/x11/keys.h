@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/x11/layout_keys.h"
+
+#include <optional>
 #include <vector>
 
 // Pressing X key codes through XTest: the modifiers go down in order, the key
@@ -11,5 +14,7 @@ std::vector<unsigned> modifierCodes(unsigned flags);
 // The key code that types the given key symbol on the active layout; 0 when none does.
 unsigned codeForSymbol(unsigned long keysym);
 bool chord(const std::vector<unsigned>& modifiers, unsigned key);
+// The server's keymap in its active group; none without an X server.
+std::optional<LayoutKeys> layout();
 
 }  // namespace XKeys

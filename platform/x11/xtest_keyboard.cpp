@@ -5,6 +5,8 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
+
 namespace {
 
 bool pasteWith(unsigned flags) {
@@ -17,7 +19,17 @@ bool pasteWith(unsigned flags) {
 
 bool XTestKeyboard::tap(quint16 ansiCode, unsigned flags) {
   const std::optional<unsigned> key = KeyPositions::xKeyCode(ansiCode);
-  return key && XKeys::chord(XKeys::modifierCodes(flags), *key);
+  return key && tapKey({*key, 0, {}}, flags);
+}
+
+std::optional<LayoutKeys> XTestKeyboard::layoutKeys() { return XKeys::layout(); }
+
+bool XTestKeyboard::tapKey(const LayoutKeys::Press& press, unsigned flags) {
+  std::vector<unsigned> held = XKeys::modifierCodes(flags);
+  // Shift for the level may be the chord's own Shift already.
+  for (const unsigned key : press.held)
+    if (std::find(held.begin(), held.end(), key) == held.end()) held.push_back(key);
+  return XKeys::chord(held, press.xKeyCode);
 }
 
 bool XTestKeyboard::tapPaste() { return pasteWith(command); }

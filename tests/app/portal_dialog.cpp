@@ -115,3 +115,10 @@ bool PortalDialog::grant(double seconds) {
   if (!act(*allow) || !spinUntil([&] { return sensitive(*share); }, seconds)) return false;
   return act(*share) && spinUntil([&] { return !window(); }, seconds);
 }
+
+bool PortalDialog::cancel(double seconds) {
+  std::optional<Node> dialog;
+  if (!spinUntil([&] { return (dialog = window()).has_value(); }, seconds)) return false;
+  const std::optional<Node> cancel = find(*dialog, pushButtonRole, QStringLiteral("Cancel"));
+  return cancel && act(*cancel) && spinUntil([&] { return !window(); }, seconds);
+}

@@ -19,6 +19,8 @@ public:
   // Waits for the dialog, ticks the box and presses "Share"; false when any
   // step could not be done.
   bool grant(double seconds);
+  // Waits for the dialog and presses "Cancel".
+  bool cancel(double seconds);
 
 private:
   struct Node {

@@ -4,6 +4,7 @@
 // bluetoothd. The portal's dialog is granted through the accessibility bus, as
 // a user of a screen reader clicks it.
 #include "platform/bluez/bluez_peripheral.h"
+#include "platform/portal/input.h"
 #include "tests/app/portal_dialog.h"
 #include "tests/app/wayland_stack.h"
 #include "tests/fakes/fake_bluez.h"
@@ -35,8 +36,9 @@ namespace {
 
 const QString kToken = QStringLiteral("5B0C5A2E-8A51-4F0B-9D6E-2C1F7A3B9E40");
 
-// How the program meets the desktop: through Xwayland (Qt's xcb platform,
-// Debian 12's default without qt6-wayland) or as a native Wayland client.
+// How the program meets the desktop: through Xwayland (Qt's xcb platform)
+// or as a native Wayland client, as told by QT_QPA_PLATFORM, or by the
+// program's own choice where that is empty.
 struct Setup {
   QString layout;
   QString platform;
@@ -49,7 +51,8 @@ struct Setup {
 };
 
 void PrintTo(const Setup& setup, std::ostream* out) {
-  *out << setup.layout.toStdString() << " layout, " << setup.platform.toStdString();
+  *out << setup.layout.toStdString() << " layout, "
+       << (setup.platform.isEmpty() ? std::string("the program's own platform") : setup.platform.toStdString());
 }
 
 class RealPortalEndToEnd : public testing::TestWithParam<Setup> {
@@ -83,11 +86,13 @@ protected:
     writeFile(QStringLiteral("/data/ZantovelBluetooth/tokens.json"),
               "[\"" + QCryptographicHash::hash(kToken.toUtf8(), QCryptographicHash::Sha256).toHex() + "\"]");
     writeFile(QStringLiteral("/data/Zantovel/language.txt"), "de");
+    ASSERT_NO_FATAL_FAILURE(prepareHome());
     QProcessEnvironment env = stack_->environment();
     env.insert(QStringLiteral("HOME"), home_.path());
     env.insert(QStringLiteral("XDG_DATA_HOME"), home_.path() + QStringLiteral("/data"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.path() + QStringLiteral("/config"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), GetParam().platform);
+    if (GetParam().platform.isEmpty()) env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    else env.insert(QStringLiteral("QT_QPA_PLATFORM"), GetParam().platform);
     env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     app_.setProcessEnvironment(env);
     app_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -109,6 +114,8 @@ protected:
       process->kill();
       process->waitForFinished(10000);
     }
+    desk_.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("desk-keyboard"));
     dialog_.reset();
     panel_.reset();
     QDBusConnection::disconnectFromBus(QStringLiteral("panel"));
@@ -116,6 +123,9 @@ protected:
     bluez_.reset();
     localed_.reset();
   }
+
+  // What a test keeps in the program's folders before it starts.
+  virtual void prepareHome() {}
 
   void writeFile(const QString& path, const QByteArray& bytes) {
     const QString full = home_.path() + path;
@@ -158,10 +168,33 @@ protected:
 
   // One "send" and its answer's "ok" (the phone hears other news meanwhile).
   std::optional<bool> send(const QString& text) {
-    const QString id = QString::number(++sends_);
+    return ask({{QStringLiteral("t"), QStringLiteral("send")}, {QStringLiteral("text"), text}});
+  }
+  // A pressed button of the phone's grid.
+  std::optional<bool> open(const QString& button) {
+    return ask({{QStringLiteral("t"), QStringLiteral("open")}, {QStringLiteral("button"), button}});
+  }
+  // The message with an id of its own, and the "ok" of its "sent" answer.
+  std::optional<bool> ask(QJsonObject message) {
     const std::size_t before = bluez_->messages(phone_).size();
-    bluez_->send(phone_, {{QStringLiteral("t"), QStringLiteral("send")}, {QStringLiteral("id"), id},
-                          {QStringLiteral("text"), text}}, next_++);
+    return answer(post(std::move(message)), before);
+  }
+
+  // One "send", whose id is given back.
+  QString post(const QString& text) {
+    return post(QJsonObject{{QStringLiteral("t"), QStringLiteral("send")}, {QStringLiteral("text"), text}});
+  }
+  // The message with an id of its own, which is given back.
+  QString post(QJsonObject message) {
+    const QString id = QString::number(++sends_);
+    message.insert(QStringLiteral("id"), id);
+    bluez_->send(phone_, message, next_++);
+    return id;
+  }
+
+  // The "ok" of the answer to `id`, among what the phone heard after the
+  // first `before` messages.
+  std::optional<bool> answer(const QString& id, std::size_t before) {
     std::optional<bool> ok;
     spinUntil([&] {
       const std::vector<QJsonObject> heard = bluez_->messages(phone_);
@@ -174,11 +207,13 @@ protected:
     return ok;
   }
 
-  // The first input is refused and opens the dialog, which the user grants.
+  // The first input opens the dialog and waits for the user, who grants it:
+  // then it goes.
   void grant() {
-    EXPECT_EQ(send(QStringLiteral("{ESC}")), false);
+    const std::size_t before = bluez_->messages(phone_).size();
+    const QString first = post(QStringLiteral("{ESC}"));
     ASSERT_TRUE(dialog_->grant(60)) << "the dialog was not there to grant";
-    ASSERT_TRUE(spinUntil([&] { return send(QString()) == true; }, 60));
+    EXPECT_EQ(answer(first, before), true);
     // The headless desktop has no keyboard until the remote one types: only
     // then does the entry's window get the focus.
     ASSERT_TRUE(spinUntil([&] {
@@ -188,12 +223,13 @@ protected:
     said_.clear();
   }
 
-  TestBus session_{false}, system_{false};
+  TestBus session_, system_;
   QTemporaryDir home_;
   std::unique_ptr<FakeLocaled> localed_;
   std::unique_ptr<FakeBluez> bluez_;
   std::unique_ptr<WaylandStack> stack_;
   std::unique_ptr<PortalDialog> dialog_;
+  std::unique_ptr<PortalInput> desk_;  // a keyboard of the desk, where a test needs one
   std::unique_ptr<QDBusConnection> panel_;
   StatusNotifierWatcher watcher_;
   QProcess app_, target_;
@@ -230,16 +266,69 @@ TEST_P(ThroughXwayland, TextGoesIntoTheEntryThroughTheAccessibilityBusExactly) {
   EXPECT_EQ(targetText(), text);
 }
 
+// The first text of a run waits for the dialog and goes once it is granted.
+// A desktop at a desk has a keyboard before any remote one; here the test's
+// own remote-desktop session stands for it (the headless desktop takes the
+// focus from a window that has not yet seen its first keyboard, and gives it
+// back only once it has).
+TEST_P(ThroughXwayland, TheFirstTextWaitsForTheDialogAndArrivesOnceGranted) {
+  desk_ = std::make_unique<PortalInput>(PortalInput::Place{
+      QDBusConnection::connectToBus(session_.address(), QStringLiteral("desk-keyboard")),
+      QStringLiteral("org.freedesktop.portal.Desktop"), home_.filePath(QStringLiteral("desk-token"))});
+  desk_->start();
+  ASSERT_TRUE(dialog_->grant(60)) << "the dialog was not there to grant";
+  ASSERT_TRUE(spinUntil([&] { return desk_->trusted(); }, 60));
+  constexpr int escape = 1;  // KEY_ESC
+  ASSERT_TRUE(spinUntil([&] {
+    return desk_->send({{PortalInput::keycodeEvent, {escape, PortalInput::pressed}},
+                        {PortalInput::keycodeEvent, {escape, PortalInput::released}}}) &&
+           spinUntil([&] { return lines().contains(QStringLiteral("release Escape")); }, 1);
+  }, 60)) << "the entry has no focus";
+  said_.clear();
+
+  const std::size_t before = bluez_->messages(phone_).size();
+  const QString first = post(QStringLiteral("{F5}"));
+  ASSERT_TRUE(dialog_->grant(60)) << "the dialog was not there to grant";
+  EXPECT_EQ(answer(first, before), true);
+  EXPECT_TRUE(spinUntil([&] { return lines().contains(QStringLiteral("release F5")); }, 30));
+  EXPECT_EQ(lines(), (QStringList{QStringLiteral("press F5"), QStringLiteral("release F5")}));
+}
+
+// Cancel in the desktop's dialog answers the text that asked at once.
+TEST_P(ThroughXwayland, CancelInTheDialogRefusesTheTextThatWaitsForIt) {
+  const std::size_t before = bluez_->messages(phone_).size();
+  const QString first = post(QStringLiteral("{F5}"));
+  ASSERT_TRUE(dialog_->cancel(60)) << "the dialog was not there to cancel";
+  EXPECT_EQ(answer(first, before), false);
+  EXPECT_FALSE(lines().contains(QStringLiteral("press F5")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Us, ThroughXwayland, testing::Values(Setup{QStringLiteral("us"), QStringLiteral("xcb"), true, true}));
+
+// Told nothing, the program goes through Xwayland although Qt's Wayland
+// plugin is installed here: text the entry does not take over the
+// accessibility bus is pasted whole, also what the layout cannot type.
+class ByItsOwnChoice : public RealPortalEndToEnd {};
+
+TEST_P(ByItsOwnChoice, TextIsPastedWholeThroughXwayland) {
+  ASSERT_NO_FATAL_FAILURE(grant());
+  const QString text = QStringLiteral("Grüße € 😀");
+  ASSERT_EQ(send(text), true);
+  QString arrived;
+  EXPECT_TRUE(spinUntil([&] { return (arrived = targetText()) == text; }, 30)) << arrived.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Us, ByItsOwnChoice, testing::Values(Setup{QStringLiteral("us"), QString(), false, true}));
 
 // Without a status area the program shows its window, and the dialog is
 // made over it (the portal names no window it cannot place the dialog over).
 class WithItsWindow : public RealPortalEndToEnd {};
 
 TEST_P(WithItsWindow, TheDialogBelongsToTheProgramsWindow) {
-  EXPECT_EQ(send(QStringLiteral("{ESC}")), false);
+  const std::size_t before = bluez_->messages(phone_).size();
+  const QString first = post(QStringLiteral("{ESC}"));
   ASSERT_TRUE(dialog_->grant(60)) << "the dialog was not there to grant";
-  ASSERT_TRUE(spinUntil([&] { return send(QString()) == true; }, 60));
+  EXPECT_EQ(answer(first, before), true);
   const QString said = stack_->portalGnomeOutput();
   EXPECT_FALSE(said.contains(QLatin1String("Unhandled parent window type"))) << said.toStdString();
   EXPECT_FALSE(said.contains(QLatin1String("Failed to associate portal window with parent window"))) << said.toStdString();
@@ -277,6 +366,41 @@ TEST_P(NativeWayland, KeySymbolsTypeWhatTheLayoutHasAndTheAnswerSaysWhetherThatW
 INSTANTIATE_TEST_SUITE_P(Layouts, NativeWayland,
                          testing::Values(Setup{QStringLiteral("us"), QStringLiteral("wayland"), false, true},
                                          Setup{QStringLiteral("de"), QStringLiteral("wayland"), false, true}),
+                         [](const testing::TestParamInfo<Setup>& info) { return info.param.layout.toStdString(); });
+
+// On the layouts of other countries, keys named by a letter go by the key
+// that prints the letter there, and characters the layout reaches only
+// through a dead key are typed through it.
+class OtherLayouts : public RealPortalEndToEnd {
+protected:
+  // A shortcut page whose key plays undo.
+  void prepareHome() override {
+    writeFile(QStringLiteral("/data/Zantovel/programs.json"), R"({"decks": [{"id": "editor", "name": "Editor",
+      "app": "/usr/bin/true", "keys": [{"id": "undo", "title": "Rückgängig", "chord": "command+z", "symbol": ""}]}]})");
+  }
+};
+
+TEST_P(OtherLayouts, ChordsArriveAsTheLettersTheyNameAndDeadKeysMakeTheirCharacters) {
+  ASSERT_NO_FATAL_FAILURE(grant());
+  const auto control = [](const QString& key) {
+    return QStringList{QStringLiteral("press Control_L"), QStringLiteral("press %1 +control").arg(key),
+                       QStringLiteral("release %1").arg(key), QStringLiteral("release Control_L")};
+  };
+  ASSERT_EQ(send(QStringLiteral("{CTRL+Z}{CTRL+A}")), true);
+  ASSERT_EQ(open(QStringLiteral("key:undo")), true);
+  const QStringList expected = control(QStringLiteral("z")) + control(QStringLiteral("a")) + control(QStringLiteral("z"));
+  spinUntil([&] { return lines().size() >= expected.size(); }, 30);
+  EXPECT_EQ(lines(), expected) << lines().join(u',').toStdString();
+
+  const QString text = QStringLiteral("^é");
+  EXPECT_EQ(send(text), true);
+  QString arrived;
+  EXPECT_TRUE(spinUntil([&] { return (arrived = targetText()) == text; }, 30)) << arrived.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, OtherLayouts,
+                         testing::Values(Setup{QStringLiteral("de"), QStringLiteral("wayland"), false, true},
+                                         Setup{QStringLiteral("fr"), QStringLiteral("wayland"), false, true}),
                          [](const testing::TestParamInfo<Setup>& info) { return info.param.layout.toStdString(); });
 
 }  // namespace

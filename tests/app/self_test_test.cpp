@@ -2,10 +2,18 @@
 #include "tests/fakes/test_bus.h"
 #include "tests/support/offline.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -70,14 +78,49 @@ TEST(SelfTestBinary, PrintsOkWithoutDisplayOrBus) {
   }
 }
 
-// Without a display there is nothing to show: one line says why.
+// Without a display there is nothing to show: one line says why. A Wayland
+// display whose compositor has gone (its socket left behind, or no socket at
+// all) is none either, whatever platform Qt is told.
 TEST(ApplicationBinary, WithoutAGraphicalSessionSaysSoAndEnds) {
-  QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) bare.remove(QString::fromLatin1(name));
-  const Outcome run = runBinary({}, bare);
-  EXPECT_EQ(run.out, QByteArray());
-  EXPECT_EQ(run.err, QByteArray("Zantovel needs a graphical session: DISPLAY is not set\n"));
-  EXPECT_EQ(run.status, 1);
+  QTemporaryDir runtime;
+  ASSERT_TRUE(runtime.isValid());
+  // A socket whose compositor has ended: bound, and closed without listening.
+  const QByteArray stale = QFile::encodeName(runtime.filePath(QStringLiteral("wayland-0")));
+  {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(std::size_t(stale.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, stale.constData(), std::size_t(stale.size()));
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socket, 0);
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(socket);
+  }
+  struct Case {
+    const char* what;
+    QString waylandDisplay, runtimeDir, platform;
+  };
+  const Case cases[] = {
+      {"nothing set", QString(), QString(), QString()},
+      {"a gone compositor's socket", QStringLiteral("wayland-0"), runtime.path(), QString()},
+      {"the same, Qt told to use Wayland", QStringLiteral("wayland-0"), runtime.path(), QStringLiteral("wayland")},
+      {"a socket by its full path", QString::fromLocal8Bit(stale), QString(), QString()},
+      {"no socket at all", QStringLiteral("wayland-7"), runtime.path(), QString()},
+      {"no runtime folder to look in", QStringLiteral("wayland-0"), QString(), QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM"})
+      env.remove(QString::fromLatin1(name));
+    if (!c.waylandDisplay.isEmpty()) env.insert(QStringLiteral("WAYLAND_DISPLAY"), c.waylandDisplay);
+    if (!c.runtimeDir.isEmpty()) env.insert(QStringLiteral("XDG_RUNTIME_DIR"), c.runtimeDir);
+    if (!c.platform.isEmpty()) env.insert(QStringLiteral("QT_QPA_PLATFORM"), c.platform);
+    const Outcome run = runBinary({}, env);
+    EXPECT_EQ(run.out, QByteArray());
+    EXPECT_EQ(run.err, QByteArray("Zantovel needs a graphical session: DISPLAY is not set\n"));
+    EXPECT_EQ(run.status, 1);
+  }
 }
 
 // A display that cannot be reached ends the program through Qt's fatal

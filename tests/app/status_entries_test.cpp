@@ -1,13 +1,18 @@
 #include "app/status_entries.h"
 #include "app/status_window.h"
 #include "tests/language/language_fixture.h"
+#include "tests/support/contrast.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStyle>
+#include <QTest>
+#include <QWidgetAction>
 
 #include <gtest/gtest.h>
 
@@ -69,7 +74,9 @@ protected:
         lines.push_back({QStringLiteral("submenu"), item->menu()->title(), item->isEnabled(), Action::none, choices(item->menu())});
       else {
         item->trigger();
-        lines.push_back(line(unmarked(item->text()), item->isEnabled(), last()));
+        // A line the menu shows for reading only cannot be chosen there.
+        const bool choosable = item->isEnabled() && !qobject_cast<QWidgetAction*>(item);
+        lines.push_back(line(unmarked(item->text()), choosable, last()));
       }
     }
     return lines;
@@ -169,15 +176,20 @@ TEST_F(StatusEntriesTest, TheWindowAndTheMenuShowTheSame) {
   }
 }
 
-double luminance(QColor c) {
-  const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+// The best contrast of any pixel of `area` against `background`.
+double bestContrast(const QImage& shot, const QRect& area, QColor background) {
+  double best = 1;
+  const QRect within = area.intersected(shot.rect());
+  for (int y = within.top(); y <= within.bottom(); ++y)
+    for (int x = within.left(); x <= within.right(); ++x) best = std::max(best, contrastRatio(shot.pixelColor(x, y), background));
+  return best;
 }
 
-double contrast(QColor a, QColor b) {
-  const double x = luminance(a), y = luminance(b);
-  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
+const struct {
+  const char* name;
+  QPalette palette;
+} kPalettes[] = {{"light", QPalette(QColor(0xef, 0xef, 0xef), QColor(0xef, 0xef, 0xef))},
+                 {"dark", QPalette(QColor(0x35, 0x35, 0x35), QColor(0x2a, 0x2a, 0x2a))}};
 
 // The pairing code is read off the window to the phone: its text, as drawn,
 // stands out from the window's background as body text must, in a light and
@@ -185,12 +197,7 @@ double contrast(QColor a, QColor b) {
 TEST_F(StatusEntriesTest, TheWindowsLinesReadWellInALightAndADarkPalette) {
   // Put back even when a check below leaves early, for the tests after it.
   const auto restore = qScopeGuard([before = QApplication::palette()] { QApplication::setPalette(before); });
-  const struct {
-    const char* name;
-    QPalette palette;
-  } palettes[] = {{"light", QPalette(QColor(0xef, 0xef, 0xef), QColor(0xef, 0xef, 0xef))},
-                  {"dark", QPalette(QColor(0x35, 0x35, 0x35), QColor(0x2a, 0x2a, 0x2a))}};
-  for (const auto& p : palettes) {
+  for (const auto& p : kPalettes) {
     SCOPED_TRACE(p.name);
     QApplication::setPalette(p.palette);
     StatusWindow window(targets());
@@ -201,11 +208,88 @@ TEST_F(StatusEntriesTest, TheWindowsLinesReadWellInALightAndADarkPalette) {
       ASSERT_NE(label, nullptr);
       const QColor background = label->palette().color(label->backgroundRole());
       const QImage shot = label->grab().toImage();
-      double best = 1;
-      for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x) best = std::max(best, contrast(shot.pixelColor(x, y), background));
-      EXPECT_GE(best, 4.5) << label->text().toStdString();
-      EXPECT_GE(contrast(label->palette().color(label->foregroundRole()), background), 4.5);
+      EXPECT_GE(bestContrast(shot, shot.rect(), background), 4.5) << label->text().toStdString();
+      EXPECT_GE(contrastRatio(label->palette().color(label->foregroundRole()), background), 4.5);
+    }
+  }
+}
+
+// In the menu the program draws, the pairing code reads as body text must,
+// where a greyed-out line would not, yet a click on it neither runs anything
+// nor closes the menu; the status line stays greyed out.
+TEST_F(StatusEntriesTest, TheMenusCodeLineReadsWellAndDoesNothing) {
+  const auto restore = qScopeGuard([before = QApplication::palette()] { QApplication::setPalette(before); });
+  for (const auto& p : kPalettes) {
+    SCOPED_TRACE(p.name);
+    QApplication::setPalette(p.palette);
+    QMenu menu;
+    StatusEntries::fill(&menu, StatusEntries::build({"123456", 0, "", true}), targets());
+    menu.popup(QPoint(40, 40));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    const QList<QAction*> items = menu.actions();
+    const QRect code = menu.actionGeometry(items[2]);
+    const QImage shot = menu.grab().toImage();
+    // The menu's own background, beside the code's text.
+    const QColor background = shot.pixelColor(code.right() - 2, code.center().y());
+    const double readout = bestContrast(shot, code, background);
+    EXPECT_GE(readout, 4.5);
+    EXPECT_GT(readout, bestContrast(shot, menu.actionGeometry(items[0]), background)) << "the status line is greyed out";
+    // Read as it stands, also when its text changes in place.
+    StatusEntries::update(&menu, StatusEntries::build({"654321", 0, "", true}));
+    EXPECT_EQ(items[2]->text(), QStringLiteral("Koppelcode 654321"));
+    // The menus we draw show the key that quits, beside "Beenden".
+    EXPECT_EQ(items[11]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QWidget* line = menu.childAt(code.center());
+    ASSERT_NE(line, nullptr);
+    QTest::mouseClick(line, Qt::LeftButton);
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_TRUE(ran_.empty());
+    menu.close();
+  }
+}
+
+// The columns of `shot` between `top` and `bottom` that hold a pixel of
+// text: darker or lighter than the button's face by far.
+std::pair<int, int> inkColumns(const QImage& shot, int top, int bottom, QColor face) {
+  int first = shot.width(), last = -1;
+  for (int y = top; y <= bottom; ++y)
+    for (int x = 0; x < shot.width(); ++x)
+      if (contrastRatio(shot.pixelColor(x, y), face) >= 2.5) {
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+  return {first, last};
+}
+
+// In every language, the window's size is fixed, and each button's text
+// keeps clear of the button's edges.
+TEST_F(StatusEntriesTest, TheWindowsButtonsKeepAMarginInEveryLanguage) {
+  for (const Tongue::Choice& choice : Tongue::choices()) {
+    SCOPED_TRACE(choice.id.toStdString());
+    store(choice.id.toUtf8());
+    StatusWindow window(targets());
+    window.showEntries(StatusEntries::build({"123456", 1, "Anna", true}));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+    // The key that quits the window, named where a button can show it.
+    auto* quit = qobject_cast<QPushButton*>(window.widgetAt(11));
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->toolTip(), QKeySequence(Qt::CTRL | Qt::Key_Q).toString(QKeySequence::NativeText));
+    for (std::size_t i = 0; QWidget* widget = window.widgetAt(i); ++i) {
+      auto* button = qobject_cast<QPushButton*>(widget);
+      // The language button's text shares its room with the menu's arrow.
+      if (!button || button->menu()) continue;
+      SCOPED_TRACE(button->text().toStdString());
+      const QImage shot = button->grab().toImage();
+      const int h = shot.height();
+      const QColor face = shot.pixelColor(4, h / 2);
+      // The rows of the text, inside the frame.
+      const auto [first, last] = inkColumns(shot, h / 4, h - 1 - h / 4, face);
+      ASSERT_LE(first, last) << "no text drawn";
+      EXPECT_GE(first, 10);
+      EXPECT_GE(shot.width() - 1 - last, 10);
     }
   }
 }

@@ -15,6 +15,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSize>
@@ -125,10 +126,10 @@ protected:
 
   QVariant itemProperty(const QString& name) { return menu_->property(name); }
 
-  // The sizes of a list of pictures as the item sends them (a(iiay)), each
-  // with the bytes of its size.
-  static QList<QSize> pixmapsOf(const QDBusArgument& pixmaps) {
-    QList<QSize> sizes;
+  // A list of pictures as the item sends them (a(iiay)): each one's size
+  // and its ARGB bytes, which must be as many as its size holds.
+  static std::vector<std::pair<QSize, QByteArray>> picturesOf(const QDBusArgument& pixmaps) {
+    std::vector<std::pair<QSize, QByteArray>> pictures;
     pixmaps.beginArray();
     while (!pixmaps.atEnd()) {
       int width = 0, height = 0;
@@ -137,9 +138,15 @@ protected:
       pixmaps >> width >> height >> pixels;
       pixmaps.endStructure();
       EXPECT_EQ(pixels.size(), width * height * 4);
-      sizes.append(QSize(width, height));
+      pictures.emplace_back(QSize(width, height), pixels);
     }
     pixmaps.endArray();
+    return pictures;
+  }
+
+  static QList<QSize> pixmapsOf(const QDBusArgument& pixmaps) {
+    QList<QSize> sizes;
+    for (const auto& [size, pixels] : picturesOf(pixmaps)) sizes.append(size);
     return sizes;
   }
 
@@ -152,6 +159,22 @@ protected:
     tip >> title >> text;
     tip.endStructure();
     return title;
+  }
+
+  // The pixels of the item's pictures that are neither the picture's blue
+  // nor its white nor clear: a picture laid on its own pixel grid has none,
+  // one scaled from another size blends them.
+  int blendedPixels() {
+    int blended = 0;
+    for (const auto& [size, pixels] : picturesOf(qvariant_cast<QDBusArgument>(itemProperty(QStringLiteral("IconPixmap"))))) {
+      for (qsizetype i = 0; i + 3 < pixels.size(); i += 4) {
+        const QByteArray argb = pixels.mid(i, 4);
+        if (argb != QByteArray::fromHex("ff2878dc") && argb != QByteArray::fromHex("ffffffff") &&
+            argb != QByteArray::fromHex("00000000"))
+          ++blended;
+      }
+    }
+    return blended;
   }
 
   // The sizes of the item's pictures.
@@ -207,19 +230,30 @@ TEST_F(StatusItem, ShowsTheMenuWithTheCodeAndQuitsFromIt) {
                                           "Programme zuordnen", "Widgets", "-", "Freigabe öffnen", "Sprache", "Support",
                                           "Beenden"}));
   EXPECT_FALSE(menu.children[0].enabled());
-  EXPECT_FALSE(menu.children[2].enabled());
+  // The code is an entry in the panel's normal colour, to be read off; it does nothing.
+  EXPECT_TRUE(menu.children[2].enabled());
   EXPECT_TRUE(menu.children[3].enabled());
-  const Entry& quit = menu.children[11];
-  const QVariant shortcut = quit.properties.value(QStringLiteral("shortcut"));
-  QList<QStringList> keys;
-  qvariant_cast<QDBusArgument>(shortcut) >> keys;
-  EXPECT_EQ(keys, (QList<QStringList>{{"Control", "Q"}}));
-  // Our own picture drawn for every size a panel uses, by name from the
-  // tree beside the program, and the program's name as title and tip.
-  EXPECT_EQ(pixmapSizes(), (QList<QSize>{QSize(16, 16), QSize(22, 22), QSize(24, 24), QSize(32, 32)}));
+  // No panel acts on a key given here, so none is given.
+  for (const Entry& entry : menu.children)
+    EXPECT_FALSE(entry.properties.contains(QStringLiteral("shortcut"))) << entry.label().toStdString();
+  // Our own picture drawn for every size a panel asks for (at double scale
+  // every even one), as pictures and by name from a tree of those sizes,
+  // and the program's name as title and tip.
+  QList<QSize> sizes;
+  for (int size = 16; size <= 64; size += size < 32 ? 1 : 2) sizes.append(QSize(size, size));
+  EXPECT_EQ(pixmapSizes(), sizes);
+  EXPECT_EQ(blendedPixels(), 0);
   EXPECT_EQ(itemProperty(QStringLiteral("IconName")).toString(), QStringLiteral("zantovel"));
   const QString themes = itemProperty(QStringLiteral("IconThemePath")).toString();
-  EXPECT_TRUE(QFile::exists(themes + QStringLiteral("/hicolor/22x22/apps/zantovel.png"))) << themes.toStdString();
+  for (const QSize& size : sizes) {
+    const QString path = QStringLiteral("%1/hicolor/%2x%2/apps/zantovel.png").arg(themes).arg(size.width());
+    EXPECT_EQ(QImage(path).size(), size) << path.toStdString();
+  }
+  // Its index names each size, so a panel that looks up its size finds it.
+  QFile index(themes + QStringLiteral("/hicolor/index.theme"));
+  ASSERT_TRUE(index.open(QIODevice::ReadOnly)) << themes.toStdString();
+  const QByteArray listed = index.readAll();
+  EXPECT_TRUE(listed.contains("[20x20/apps]\nSize=20\n")) << listed.left(200).toStdString();
   EXPECT_EQ(itemProperty(QStringLiteral("Title")).toString(), QStringLiteral("Zantovel"));
   EXPECT_EQ(toolTipTitle(), QStringLiteral("Zantovel"));
   // A left click opens the menu.

@@ -1,25 +1,30 @@
 // The real program in real panels on an X server of this test's own: Xfce's
-// and LXQt's panels host StatusNotifierItems, trayer is an XEmbed tray. What
-// is checked is what a user meets: the icon on the screen, the menu a left
-// click on it opens, Ctrl+Q, Beenden with both settings windows open, and the
-// program staying reachable when one kind of status area gives way to the
-// other.
+// and LXQt's panels host StatusNotifierItems, trayer is an XEmbed tray, and
+// xfwm4 frames the program's window. What is checked is what a user meets:
+// the icon on the screen, the menu a left click on it opens and how its code
+// reads, Ctrl+Q, Beenden with both settings windows open, the program
+// staying reachable when one kind of status area gives way to the other, and
+// the window's title in its frame.
 #include "platform/atspi/at_spi.h"
 #include "platform/input/keyboard.h"
 #include "platform/input/mouse.h"
 #include "tests/app/status_menu.h"
 #include "tests/fakes/accessibility_bus_name.h"
+#include "tests/fakes/test_bus.h"
 #include "tests/support/accessible_tree.h"
+#include "tests/support/contrast.h"
 #include "tests/support/offline.h"
 #include "tests/support/private_display.h"
 #include "tests/support/spin.h"
 #include "tests/support/x_windows.h"
 #include "typing/key_table.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QCursor>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -31,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -44,7 +50,8 @@ PrivateDisplay display;
 const QRgb kBlue = qRgb(0x28, 0x78, 0xdc);
 const QRect kTopEdge(0, 0, 1280, 48);
 
-enum class Panel { xfce, lxqt, trayer };
+// The panels, and the window manager that frames the program's window.
+enum class Panel { xfce, lxqt, trayer, xfwm4 };
 enum class Manager { xfwm4, openbox };
 
 const char* nameOf(Manager manager) { return manager == Manager::xfwm4 ? "xfwm4" : "openbox"; }
@@ -59,23 +66,26 @@ const char* nameOf(Panel panel) {
     case Panel::xfce: return "xfce4-panel";
     case Panel::lxqt: return "lxqt-panel";
     case Panel::trayer: return "trayer";
+    case Panel::xfwm4: return "xfwm4";
   }
   return "";
 }
 
-QStringList argumentsOf(Panel panel) {
+QStringList argumentsOf(Panel panel, int trayHeight) {
   switch (panel) {
     case Panel::xfce: return {QStringLiteral("--disable-wm-check")};
     case Panel::lxqt: return {};
     case Panel::trayer:
-      return {"--edge", "top", "--align", "left", "--widthtype", "request", "--height", "24",
+      return {"--edge", "top", "--align", "left", "--widthtype", "request", "--height", QString::number(trayHeight),
               "--transparent", "true", "--alpha", "0", "--tint", "0xf0f0f0"};
+    // Its frames drawn straight on the screen, where the test reads them.
+    case Panel::xfwm4: return {QStringLiteral("--compositor=off")};
   }
   return {};
 }
 
 // One panel along the top edge holding only its status area, at its right
-// end as panels have it, light grey.
+// end as panels have it, light grey; its height and icon size are filled in.
 const char kXfceConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-panel" version="1.0">
   <property name="configver" type="int" value="2"/>
@@ -85,8 +95,8 @@ const char kXfceConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
       <property name="position" type="string" value="p=6;x=0;y=0"/>
       <property name="length" type="uint" value="100"/>
       <property name="position-locked" type="bool" value="true"/>
-      <property name="size" type="uint" value="26"/>
-      <property name="icon-size" type="uint" value="22"/>
+      <property name="size" type="uint" value="%1"/>
+      <property name="icon-size" type="uint" value="%2"/>
       <property name="plugin-ids" type="array"><value type="int" value="2"/><value type="int" value="1"/></property>
       <property name="background-style" type="uint" value="1"/>
       <property name="background-rgba" type="array">
@@ -127,10 +137,10 @@ protected:
   void SetUp() override {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs the test desktop";
     if (!offlineAvailable()) GTEST_SKIP() << "needs a network namespace of its own";
-    for (Panel panel : {Panel::xfce, Panel::lxqt, Panel::trayer})
+    for (Panel panel : {Panel::xfce, Panel::lxqt, Panel::trayer, Panel::xfwm4})
       if (QStandardPaths::findExecutable(QString::fromLatin1(nameOf(panel))).isEmpty())
         GTEST_SKIP() << "needs " << nameOf(panel) << " (scripts/install-deps)";
-    write(QStringLiteral("config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"), kXfceConfig);
+    setXfcePanel(26, 22);
     write(QStringLiteral("config/lxqt/panel.conf"), kLxqtConfig);
     write(QStringLiteral("data/Zantovel/language.txt"), "de");
     write(QStringLiteral("data/Zantovel/programs.json"), kPrograms);
@@ -143,9 +153,19 @@ protected:
     env_.insert(QStringLiteral("XDG_CACHE_HOME"), home_.path() + QStringLiteral("/cache"));
     env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env_.remove(QStringLiteral("SESSION_MANAGER"));
-    // The panels' own services (Xfce's settings store) start on this bus with its environment.
+    // The desktops' own settings stores (Xfce's, and dconf behind GNOME's
+    // settings) start on this bus with its environment; none of the system's
+    // other services does.
+    const QString services = home_.path() + QStringLiteral("/bus/services");
+    ASSERT_TRUE(QDir().mkpath(services));
+    for (const char* service : {"org.xfce.Xfconf.service", "ca.desrt.dconf.service"})
+      ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/share/dbus-1/services/") + QLatin1String(service),
+                              services + u'/' + QLatin1String(service)));
+    write(QStringLiteral("bus/bus.conf"), TestBus::config(services));
     bus_.setProcessEnvironment(env_);
-    bus_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+    bus_.start(QStringLiteral("dbus-daemon"),
+               {QStringLiteral("--config-file=") + home_.path() + QStringLiteral("/bus/bus.conf"), "--nofork",
+                "--print-address=1"});
     ASSERT_TRUE(bus_.waitForStarted(10000));
     ASSERT_TRUE(spinUntil([&] { return bus_.canReadLine(); }, 30));
     const QString address = QString::fromUtf8(bus_.readLine()).trimmed();
@@ -171,6 +191,13 @@ protected:
     }
   }
 
+  // Xfce's panel at `size` pixels, its icons `iconSize` (0: as the panel's
+  // size gives), as it reads them when it starts.
+  void setXfcePanel(int size, int iconSize) {
+    write(QStringLiteral("config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"),
+          QString::fromUtf8(kXfceConfig).arg(size).arg(iconSize).toUtf8());
+  }
+
   void write(const QString& name, const QByteArray& bytes) {
     const QString path = home_.path() + QLatin1Char('/') + name;
     QDir().mkpath(QFileInfo(path).path());
@@ -190,7 +217,7 @@ protected:
     process->setProcessEnvironment(env_);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(QProcess::nullDevice());
-    process->start(QString::fromLatin1(nameOf(panel)), argumentsOf(panel));
+    process->start(QString::fromLatin1(nameOf(panel)), argumentsOf(panel, trayHeight_));
     ASSERT_TRUE(process->waitForStarted(10000)) << nameOf(panel);
   }
 
@@ -198,6 +225,7 @@ protected:
   // watcher, or the tray's selection owned.
   bool ready(Panel panel) const {
     if (panel == Panel::trayer) return spinUntil([] { return XWindows::selectionOwned("_NET_SYSTEM_TRAY_S0"); }, 60);
+    if (panel == Panel::xfwm4) return spinUntil([] { return XWindows::selectionOwned("WM_S0"); }, 60);
     return spinUntil([&] {
       QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.StatusNotifierWatcher"),
                                                          QStringLiteral("/StatusNotifierWatcher"),
@@ -322,8 +350,21 @@ protected:
 
   static void click(QPoint at, Mouse::Button button = Mouse::Button::left) {
     Mouse::system().warp(at);
-    // The pointer's arrival reaches the panel before the press does.
-    spinUntil([] { return false; }, 0.3);
+    // Once the pointer stands over the window, its arrival there is on its
+    // way to the window's owner, ahead of the press.
+    ASSERT_TRUE(spinUntil([&] { return XWindows::pointerOverWindowAt(at); }, 30));
+    pressAndRelease(button);
+  }
+
+  // A click where no window lies (the bare screen), once the pointer is
+  // there: what an open menu's grab takes.
+  static void clickOnTheScreen(QPoint at) {
+    Mouse::system().warp(at);
+    ASSERT_TRUE(spinUntil([&] { return QCursor::pos() == at; }, 30));
+    pressAndRelease(Mouse::Button::left);
+  }
+
+  static void pressAndRelease(Mouse::Button button) {
     Mouse::system().button(button, true);
     Mouse::system().button(button, false);
   }
@@ -401,6 +442,7 @@ protected:
   bool accessible_ = false;
   std::map<Panel, std::unique_ptr<QProcess>> panels_;
   QProcess manager_;
+  int trayHeight_ = 24;
 };
 
 // Xfce's panel draws the menu itself on a left click (the item says it is a
@@ -413,8 +455,13 @@ TEST_F(StatusPanels, InXfcesPanelALeftClickOpensTheMenuAndBeendenQuits) {
   ASSERT_TRUE(reachableByIcon());
   EXPECT_FALSE(windowMade());
   click(*icon());
+  // The press is stamped by now. A GTK menu takes a click on an entry for a
+  // choice only once more than half a second has passed since the press that
+  // opened it (its MENU_SHELL_TIMEOUT): what comes sooner leaves it open.
+  const QDeadlineTimer choosable(550);
   const std::optional<XWindows::Menu> menu = openMenu(false);
   ASSERT_TRUE(menu);
+  ASSERT_TRUE(spinUntil([&] { return choosable.hasExpired(); }, 5));
   // Beenden is its last entry.
   click(QPoint(menu->geometry.center().x(), menu->geometry.bottom() - 12));
   EXPECT_TRUE(endsWell());
@@ -439,6 +486,224 @@ TEST_F(StatusPanels, InAnXEmbedTrayCtrlQQuitsFromTheRightClicksMenu) {
   ASSERT_TRUE(openMenu(true));
   pressCtrlQ();
   EXPECT_TRUE(endsWell());
+}
+
+// The lines of text of a menu as drawn, top to bottom: for each band of rows
+// holding ink against the menu's background (rules and borders left out),
+// the best contrast of any of its pixels against that background.
+std::vector<double> lineContrasts(const QImage& menu) {
+  std::map<QRgb, int> counts;
+  for (int y = 0; y < menu.height(); ++y)
+    for (int x = 0; x < menu.width(); ++x) ++counts[menu.pixel(x, y)];
+  const QColor background(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                            return a.second < b.second;
+                          })->first);
+  // Inside the menu's border.
+  const int edge = 6;
+  std::vector<double> lines;
+  double best = 0;
+  int rows = 0;
+  for (int y = 0; y <= menu.height(); ++y) {
+    double row = 1;
+    for (int x = edge; y < menu.height() && x < menu.width() - edge; ++x)
+      row = std::max(row, contrastRatio(menu.pixelColor(x, y), background));
+    if (row >= 1.25) {
+      best = std::max(best, row);
+      ++rows;
+      continue;
+    }
+    // A rule is a row or two; a line of text is taller.
+    if (rows >= 5) lines.push_back(best);
+    best = 0;
+    rows = 0;
+  }
+  return lines;
+}
+
+// The pairing code, read off to pair a phone, reads as body text must
+// (4.5 : 1) in the menu the program draws (the XEmbed tray's) and in the one
+// Xfce's panel draws from the exported menu, where it is an entry that does
+// nothing rather than a greyed-out one.
+TEST_F(StatusPanels, ThePairingCodeReadsWellInEveryMenu) {
+  for (const Panel panel : {Panel::trayer, Panel::xfce}) {
+    SCOPED_TRACE(nameOf(panel));
+    start(panel);
+    ASSERT_TRUE(ready(panel));
+    launch();
+    ASSERT_TRUE(reachableByIcon());
+    click(*icon());
+    const std::optional<XWindows::Menu> menu = openMenu(panel == Panel::trayer);
+    ASSERT_TRUE(menu);
+    // The status line first, then the code, once the menu has drawn them.
+    std::vector<double> lines;
+    spinUntil([&] {
+      lines = lineContrasts(XWindows::grab(menu->geometry));
+      return lines.size() >= 10;
+    }, 30);
+    ASSERT_GE(lines.size(), 10u);
+    EXPECT_GE(lines[1], 4.5);
+    app_.kill();
+    app_.waitForFinished(10000);
+    stop(panel);
+  }
+}
+
+// No panel acts on a key named in the exported menu, so none is named there.
+TEST_F(StatusPanels, TheExportedMenuNamesNoKey) {
+  start(Panel::xfce);
+  ASSERT_TRUE(ready(Panel::xfce));
+  launch();
+  ASSERT_TRUE(reachableByIcon());
+  const std::unique_ptr<StatusMenu> menu = itemMenu();
+  ASSERT_TRUE(menu);
+  const StatusMenu::Entry entries = menu->showing(QStringLiteral("Bluetooth wird gestartet"));
+  ASSERT_NE(entries.find(QStringLiteral("Beenden")), nullptr);
+  for (const StatusMenu::Entry& entry : entries.children)
+    EXPECT_FALSE(entry.properties.contains(QStringLiteral("shortcut"))) << entry.label().toStdString();
+}
+
+// Where the program's picture shows on the top edge: the blue outline of the
+// phone, which holds nothing but the picture's own blue and white when the
+// picture was drawn for the size the tray shows it at; a picture scaled from
+// another size blends the two, and with the panel's grey at its edges.
+std::optional<QRect> phoneOnTopEdge(const QImage& edge) {
+  QRect blue;
+  for (int y = 0; y < edge.height(); ++y)
+    for (int x = 0; x < edge.width(); ++x)
+      if (edge.pixel(x, y) == kBlue) blue |= QRect(x, y, 1, 1);
+  if (blue.width() < 4 || blue.height() < 8) return std::nullopt;
+  return blue;
+}
+
+int blendedPixels(const QImage& edge, const QRect& phone) {
+  int blended = 0;
+  for (int y = phone.top(); y <= phone.bottom(); ++y)
+    for (int x = phone.left(); x <= phone.right(); ++x)
+      if (edge.pixel(x, y) != kBlue && edge.pixel(x, y) != qRgb(0xff, 0xff, 0xff)) ++blended;
+  return blended;
+}
+
+struct IconCase {
+  const char* name;
+  Panel panel;
+  int height;    // the tray's or panel's height, in pixels
+  double scale;  // the program's scale factor
+};
+
+void PrintTo(const IconCase& c, std::ostream* out) { *out << c.name; }
+
+class StatusIconSizes : public StatusPanels, public testing::WithParamInterface<IconCase> {};
+
+// The icon is sharp at the sizes trays and panels ask for, also those no
+// picture was drawn for by hand, and at double scale.
+TEST_P(StatusIconSizes, TheIconIsSharpAtTheSizeTheTrayAsksFor) {
+  const IconCase& c = GetParam();
+  trayHeight_ = c.height;
+  setXfcePanel(c.height, 0);
+  if (c.scale != 1) env_.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(c.scale));
+  start(c.panel);
+  ASSERT_TRUE(ready(c.panel));
+  launch();
+  ASSERT_TRUE(reachableByIcon());
+  std::optional<QRect> phone;
+  int blended = -1;
+  // Until the tray has drawn the icon at its final size.
+  spinUntil([&] {
+    const QImage edge = XWindows::grab(kTopEdge);
+    phone = phoneOnTopEdge(edge);
+    blended = phone ? blendedPixels(edge, *phone) : -1;
+    return blended == 0;
+  }, 30);
+  ASSERT_TRUE(phone);
+  EXPECT_EQ(blended, 0) << phone->width() << "x" << phone->height();
+  // Drawn for the tray's size, not a smaller one set in it.
+  EXPECT_GE(phone->height(), c.height * 3 / 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trays, StatusIconSizes,
+    testing::Values(IconCase{"trayer_16", Panel::trayer, 16, 1}, IconCase{"trayer_20", Panel::trayer, 20, 1},
+                    IconCase{"trayer_20_at_double_scale", Panel::trayer, 20, 2},
+                    IconCase{"xfce_20", Panel::xfce, 20, 1}, IconCase{"xfce_23", Panel::xfce, 23, 1},
+                    IconCase{"xfce_26", Panel::xfce, 26, 1}),
+    [](const testing::TestParamInfo<IconCase>& info) { return std::string(info.param.name); });
+
+// A band of the screen: the title bar of a framed window.
+QImage titleBar(const XWindows::Framed& window) {
+  return XWindows::grab(QRect(window.frame.left(), window.frame.top(), window.frame.width(),
+                              window.client.top() - window.frame.top()));
+}
+
+// The title's text in the title bar of a window wide enough for it: the
+// pixels that differ from the bar's own in the middle half of its width.
+QRect titleText(const QImage& bar) {
+  QRect text;
+  const int plain = bar.width() / 4;
+  for (int y = 0; y < bar.height(); ++y)
+    for (int x = plain + 1; x < bar.width() - plain; ++x)
+      if (std::abs(qGray(bar.pixel(x, y)) - qGray(bar.pixel(plain, y))) > 40)
+        text |= QRect(x, y, 1, 1);
+  return text;
+}
+
+// Whether `part` shows somewhere in `whole`, pixel for pixel.
+bool holds(const QImage& whole, const QImage& part) {
+  for (int oy = 0; oy + part.height() <= whole.height(); ++oy)
+    for (int ox = 0; ox + part.width() <= whole.width(); ++ox) {
+      bool same = true;
+      for (int y = 0; same && y < part.height(); ++y)
+        for (int x = 0; same && x < part.width(); ++x) same = whole.pixel(ox + x, oy + y) == part.pixel(x, y);
+      if (same) return true;
+    }
+  return false;
+}
+
+// On xfwm4, with no status area, the window's title shows whole in every
+// language (its title bar holds the very pixels of the title that a wide
+// window of the same name shows), and the window says it has one size only.
+TEST_F(StatusPanels, TheWindowsTitleShowsWholeOnXfwm4) {
+  start(Panel::xfwm4);
+  ASSERT_TRUE(ready(Panel::xfwm4));
+  // A window of the same title with room for it, and one that takes the
+  // focus from both, so that the two titles are drawn alike.
+  QWidget reference, focus;
+  reference.setWindowTitle(QStringLiteral("Zantovel"));
+  // Both along the top, clear of the middle where the program's window opens.
+  reference.setGeometry(20, 40, 560, 100);
+  focus.setWindowTitle(QStringLiteral("focus"));
+  focus.setGeometry(900, 40, 300, 100);
+  reference.show();
+  focus.show();
+  const auto framed = [](long pid, const QString& title) {
+    std::optional<XWindows::Framed> found;
+    for (const XWindows::Framed& w : XWindows::framedOf(pid))
+      if (w.title == title && w.client.top() > w.frame.top()) found = w;
+    return found;
+  };
+  for (const char* language : {"de", "ar", "zh-Hans"}) {
+    SCOPED_TRACE(language);
+    write(QStringLiteral("data/Zantovel/language.txt"), language);
+    launch();
+    std::optional<XWindows::Framed> ours, wide;
+    ASSERT_TRUE(spinUntil([&] {
+      ours = framed(long(app_.processId()), QStringLiteral("Zantovel"));
+      wide = framed(long(QCoreApplication::applicationPid()), QStringLiteral("Zantovel"));
+      return ours && wide;
+    }, 60));
+    EXPECT_FALSE(ours->minimum.isEmpty());
+    EXPECT_EQ(ours->minimum, ours->maximum);
+    QRect text;
+    const bool whole = spinUntil([&] {
+      // The program's window may take the focus once more as it comes up.
+      if (!focus.isActiveWindow()) focus.activateWindow();
+      const QImage bar = titleBar(*wide);
+      text = titleText(bar);
+      return !text.isEmpty() && holds(titleBar(*ours), bar.copy(text));
+    }, 30);
+    EXPECT_TRUE(whole) << "title " << text.width() << " wide, frame " << ours->frame.width();
+    app_.kill();
+    app_.waitForFinished(10000);
+  }
 }
 
 // Whichever kind of status area comes, in either order, the program shows
@@ -514,7 +779,7 @@ TEST_F(StatusPanels, CtrlQInTheWindowQuits) {
     if (w.title == QLatin1String("Zantovel") && w.viewable) window = w;
   ASSERT_TRUE(window);
   ASSERT_TRUE(XWindows::focus(window->id));
-  spinUntil([] { return false; }, 0.3);
+  ASSERT_TRUE(spinUntil([&] { return XWindows::focused() == window->id; }, 30));
   pressCtrlQ();
   EXPECT_TRUE(endsWell());
 }
@@ -562,7 +827,7 @@ TEST_F(StatusPanels, ActivateOpensTheMenuAtTheIconAndAClickElsewhereClosesIt) {
       const std::vector<QByteArray> messages = startup.read();
       return std::find(messages.begin(), messages.end(), done) != messages.end();
     }, 30));
-    click(QPoint(640, 700));
+    clickOnTheScreen(QPoint(640, 700));
     EXPECT_TRUE(spinUntil([&] {
       const std::vector<XWindows::Menu> open = XWindows::openMenus();
       return std::none_of(open.begin(), open.end(), [&](const XWindows::Menu& m) { return m.pid == app_.processId(); });

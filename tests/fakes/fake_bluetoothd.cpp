@@ -69,6 +69,9 @@ void FakeBluetoothd::send(int phone, const QJsonObject& message, std::uint8_t id
   call(QStringLiteral("Send"),
        {phone, QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)), int(id), payload});
 }
+void FakeBluetoothd::writeEach(int phone, const QByteArray& joined, int size) {
+  call(QStringLiteral("WriteEach"), {phone, joined, size});
+}
 std::vector<QJsonObject> FakeBluetoothd::messages(int phone) {
   std::vector<QJsonObject> list;
   for (const QString& text : call(QStringLiteral("Messages"), {phone}).toStringList())

@@ -31,6 +31,8 @@ public:
   int connectPhone(int mtu = 185);
   void subscribe(int phone);
   void send(int phone, const QJsonObject& message, std::uint8_t id, int payload = 100);
+  // Writes the chunks, each `size` bytes of `joined`, one after another.
+  void writeEach(int phone, const QByteArray& joined, int size);
   std::vector<QJsonObject> messages(int phone);
   bool connected(int phone);
   int notifications(int phone);

@@ -24,6 +24,10 @@ public slots:
   void Send(int phone, const QString& message, int id, int payload) {
     fake_.send(phone, QJsonDocument::fromJson(message.toUtf8()).object(), static_cast<std::uint8_t>(id), payload);
   }
+  // Raw chunks, written without response: `joined` cut into pieces of `size`.
+  void WriteEach(int phone, const QByteArray& joined, int size) {
+    for (qsizetype at = 0; size > 0 && at < joined.size(); at += size) fake_.write(phone, joined.mid(at, size));
+  }
   QStringList Messages(int phone) {
     QStringList texts;
     for (const QJsonObject& message : fake_.messages(phone))

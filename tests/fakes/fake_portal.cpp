@@ -155,7 +155,9 @@ void FakePortal::startSession(const QDBusMessage& message) {
     return finishStart(0);
   }
   ++dialogs_;
-  if (!holdStart) finishStart(startAnswer);
+  if (holdStart) return;
+  if (lookMs <= 0) return finishStart(startAnswer);
+  QTimer::singleShot(lookMs, &context_, [this] { answer(startAnswer); });
 }
 
 void FakePortal::answer(uint response) {

@@ -43,6 +43,9 @@ public:
   uint selectAnswer = 0;
   // Starts wait for answer() instead.
   bool holdStart = false;
+  // Otherwise a start that asks the user is answered this many milliseconds
+  // later, from the event loop, as by a user who reads the dialog first.
+  int lookMs = 0;
   // What the user allows; keyboard and pointer unless set.
   uint devices = 3;
   // Keysyms whose Notify calls fail, as a portal that does not take them.

@@ -21,6 +21,15 @@ void StatusNotifierWatcher::RegisterStatusNotifierHost(const QString&) {}
 void StatusNotifierWatcher::setHostRegistered(bool host) {
   if (host == host_) return;
   host_ = host;
-  if (host) emit StatusNotifierHostRegistered();
+  announce();
+}
+
+void StatusNotifierWatcher::announce() {
+  if (host_) emit StatusNotifierHostRegistered();
   else emit StatusNotifierHostUnregistered();
+}
+
+bool StatusNotifierWatcher::answerHost() {
+  ++questions_;
+  return host_;
 }

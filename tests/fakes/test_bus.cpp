@@ -5,14 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
-#include <QUuid>
 
 #include <signal.h>
 
 namespace {
 
-// The session bus's rules without its service folders.
-constexpr char kPlainBus[] = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+// The session bus's rules; the service folder, when there is one, is ours.
+constexpr char kRules[] = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
@@ -23,26 +22,40 @@ constexpr char kPlainBus[] = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD 
     <allow eavesdrop="true"/>
     <allow own="*"/>
   </policy>
-</busconfig>
+@SERVICES@</busconfig>
 )";
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
 
 }  // namespace
 
-QByteArray TestBus::plainConfig() { return kPlainBus; }
+QByteArray TestBus::config(const QString& folder) {
+  QByteArray rules(kRules);
+  const QByteArray services =
+      folder.isEmpty() ? QByteArray() : "  <servicedir>" + folder.toHtmlEscaped().toUtf8() + "</servicedir>\n";
+  return rules.replace("@SERVICES@", services);
+}
 
-TestBus::TestBus(bool activating) {
-  QString kind = QStringLiteral("--session");
-  if (!activating) {
-    config_ = QDir::tempPath() + QStringLiteral("/zantovel-bus-") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
-              QStringLiteral(".conf");
-    QFile file(config_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(kPlainBus) < 0) return;
-    file.close();
-    kind = QStringLiteral("--config-file=") + config_;
+TestBus::TestBus(const std::vector<Service>& services) {
+  if (!files_.isValid()) return;
+  QString folder;
+  if (!services.empty()) {
+    folder = files_.filePath(QStringLiteral("services"));
+    if (!QDir().mkpath(folder)) return;
+    for (const Service& service : services) {
+      const QByteArray entry = "[D-BUS Service]\nName=" + service.name.toUtf8() + "\nExec=" + service.exec.toUtf8() + "\n";
+      if (!writeFile(folder + QLatin1Char('/') + service.name + QStringLiteral(".service"), entry)) return;
+    }
   }
+  const QString rules = files_.filePath(QStringLiteral("bus.conf"));
+  if (!writeFile(rules, config(folder))) return;
   const QStringList lines =
       Process::run(QStringLiteral("/usr/bin/dbus-daemon"),
-                   {kind, QStringLiteral("--fork"), QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1")},
+                   {QStringLiteral("--config-file=") + rules, QStringLiteral("--fork"), QStringLiteral("--print-address=1"),
+                    QStringLiteral("--print-pid=1")},
                    20)
           .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   if (lines.size() < 2) return;
@@ -52,5 +65,4 @@ TestBus::TestBus(bool activating) {
 
 TestBus::~TestBus() {
   if (pid_ > 0) kill(pid_, SIGTERM);
-  if (!config_.isEmpty()) QFile::remove(config_);
 }

@@ -12,7 +12,7 @@ template <class Base>
 class WithoutSecretService : public Base {
 protected:
   static void SetUpTestSuite() {
-    bus = new TestBus(false);
+    bus = new TestBus;
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus->address().toUtf8());
   }
   static void TearDownTestSuite() {

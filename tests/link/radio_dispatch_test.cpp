@@ -85,11 +85,17 @@ TEST_F(RadioTest, WhatWaitsForOnePhoneIsBounded) {
   pairPhone(b);
   world->acceptOnly(0);
   const int asked = 1000;
-  for (int i = 0; i < asked; ++i)
+  for (int i = 0; i < asked; ++i) {
     world->send(slow, msg({{"t", "send"}, {"id", QString::number(i) + QString(200, QLatin1Char('.'))}}),
                 static_cast<std::uint8_t>(i), 100);
+    // Never more than may wait for the main thread: every one is typed.
+    if (i % 32 == 31) {
+      settle();
+      drainActions(slow);
+    }
+  }
   settle();
-  drainMain();
+  drainActions(slow);
   settle();
   const auto [held, dropped] = onLink([&] {
     return std::make_pair(radio->pending().held(slow.identifier), radio->pending().dropped());
@@ -255,6 +261,86 @@ TEST_F(RadioTest, ALeavingPhoneTakesItsPartlyReceivedMessagesWithIt) {
   settle();
   drainMain();
   EXPECT_TRUE(desk.typed.empty());
+}
+
+// A phone id is kept in the button model: one longer than 256 bytes makes the
+// message malformed, as a long "id" does.
+TEST_F(RadioTest, APhoneIdLongerThan256BytesMakesTheMessageMalformed) {
+  world->subscribe(a);
+  const QString token = pairPhone(a, "short");
+  const std::size_t seen = onLink([&] { return model.seen.size(); });
+  struct Case {
+    const char* kind;
+    QJsonObject message;
+  };
+  const QString longId(257, QLatin1Char('p'));
+  const Case cases[] = {{"hello", msg({{"t", "hello"}, {"token", token}, {"phone", longId}})},
+                        {"pair", msg({{"t", "pair"}, {"code", code()}, {"phone", longId}})},
+                        {"buttons", msg({{"t", "buttons"}, {"items", QJsonArray{"a"}}, {"phone", longId}})}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const std::size_t answers = heard(a).size();
+    say(a, c.message, 512);
+    EXPECT_EQ(heard(a).size(), answers);
+  }
+  EXPECT_EQ(onLink([&] { return model.seen.size(); }), seen);
+  EXPECT_TRUE(onLink([&] { return model.replaced; }).empty());
+  // 256 bytes are a phone id.
+  say(a, msg({{"t", "hello"}, {"token", token}, {"phone", QString(256, QLatin1Char('p'))}}), 512);
+  EXPECT_EQ(onLink([&] { return model.seen.back().first; }), QString(256, QLatin1Char('p')));
+}
+
+// One phone's flood waits in its own line: what it has beyond the line's
+// bound is answered at once as refused, and another phone's action goes
+// ahead after one of the flood's.
+TEST_F(RadioTest, PhonesTakeTurnsAndWhatWaitsForOnePhoneIsBounded) {
+  pairPhone(a, "pa");
+  pairPhone(b, "pb");
+  world->forgetRecords();
+  constexpr int kBeyond = 20;
+  const int flood = int(DeskTurns::kWaiting) + kBeyond;
+  for (int i = 0; i < flood; ++i)
+    say(a, msg({{"t", "open"}, {"id", QStringLiteral("a%1").arg(i)}, {"button", "/a.desktop"}}));
+  for (int i = 0; i < 2 * flood; ++i) say(a, msg({{"t", "track"}, {"dx", i}}));
+  say(b, msg({{"t", "send"}, {"id", "b"}, {"text", "from b"}}));
+  EXPECT_EQ(radio->waiting(a.identifier), DeskTurns::kWaiting);
+  // Nothing ran yet (the main thread has not been served); the ones beyond
+  // the bound are answered already.
+  EXPECT_TRUE(desk.order.empty());
+  const std::vector<QJsonObject> early = heard(a);
+  ASSERT_EQ(early.size(), std::size_t(kBeyond));
+  for (int i = 0; i < kBeyond; ++i)
+    EXPECT_EQ(early[std::size_t(i)], msg({{"t", "sent"}, {"id", QStringLiteral("a%1").arg(DeskTurns::kWaiting + i)}, {"ok", false}}));
+
+  waitForMessages(b, 1);
+  waitForMessages(a, std::size_t(flood));
+  drainMain();
+  EXPECT_EQ(desk.launches.size(), DeskTurns::kWaiting);
+  EXPECT_TRUE(desk.points.empty());
+  // The phones took turns: b's text right after the first of a's.
+  ASSERT_EQ(desk.order.size(), DeskTurns::kWaiting + 1);
+  EXPECT_EQ(desk.order[1], QStringLiteral("typed from b"));
+  // Every message of the flood is answered once, in the order it waited.
+  const std::vector<QJsonObject> all = heard(a);
+  ASSERT_EQ(all.size(), std::size_t(flood));
+  for (std::size_t i = 0; i < DeskTurns::kWaiting; ++i)
+    EXPECT_EQ(all[std::size_t(kBeyond) + i].value("id"), QStringLiteral("a%1").arg(i));
+  EXPECT_EQ(radio->waiting(a.identifier), 0u);
+}
+
+// A phone that leaves takes what it asked of this computer and still waits
+// with it: nothing is done for a phone that has gone.
+TEST_F(RadioTest, ALeavingPhoneTakesItsWaitingActionsWithIt) {
+  pairPhone(a);
+  for (const char* text : {"one", "two", "three"}) say(a, msg({{"t", "send"}, {"id", text}, {"text", text}}));
+  say(a, msg({{"t", "media"}}));
+  world->unsubscribe(a);
+  settle();
+  drainMain();
+  drainMain();
+  EXPECT_TRUE(desk.typed.empty());
+  EXPECT_TRUE(desk.media.empty());
+  EXPECT_EQ(radio->waiting(a.identifier), 0u);
 }
 
 }  // namespace

@@ -74,12 +74,14 @@ struct FakeDesk {
   std::vector<std::tuple<double, double, QString>> points;
   std::vector<std::pair<QString, QString>> launches;
   std::vector<QString> media, volume;
+  std::vector<QString> order;  // "typed …" and "launched …", as they ran
   bool typingWorks = true, launchWorks = true;
 
   RadioDesk hooks() {
     RadioDesk d;
     d.inject = [this](const QString& text) {
       typed.push_back(text);
+      order.push_back(QStringLiteral("typed ") + text);
       return typingWorks;
     };
     d.point = [this](double dx, double dy, const QString& act) { points.emplace_back(dx, dy, act); };
@@ -87,6 +89,7 @@ struct FakeDesk {
     d.volume = [this](const QString& op) { volume.push_back(op); };
     d.launch = [this](const QString& item, const QString& phone) {
       launches.emplace_back(item, phone);
+      order.push_back(QStringLiteral("launched ") + item);
       return launchWorks;
     };
     return d;
@@ -151,6 +154,13 @@ protected:
     bool done = false;
     Main::async([&] { done = true; });
     ASSERT_TRUE(spinUntil([&] { return done; }));
+  }
+
+  // Every action waiting for the main thread has run: they take turns, one
+  // main-thread task each.
+  void drainActions(const Central& phone) {
+    while (radio->waiting(phone.identifier) > 0) drainMain();
+    drainMain();
   }
 
   template <class F>

@@ -84,16 +84,38 @@ TEST_F(Processes, TheFirstListingShowsNoShareThenTheShareSinceTheLastOne) {
   EXPECT_EQ(second[0][QStringLiteral("m")].toDouble(), megabytes(12800));
 }
 
+// The pid of cc1plus (320 ticks in the fixture) is reused by "make": the
+// start time tells the new process from the old whether it has used fewer
+// ticks so far or more.
 TEST_F(Processes, ANewProcessOrAReusedPidCountsAllItsTime) {
-  Machine machine(places());
-  machine.processes();
-  task(4100, "make", 40, 10, 990000, 100);  // the same pid, started anew
-  task(4200, "ld", 60, 20, 990100, 100);
-  clock_ += 2;
-  const QJsonArray procs = machine.processes();
-  EXPECT_EQ(names(procs)[0], QStringLiteral("ld"));
-  EXPECT_EQ(procs[0][QStringLiteral("c")].toDouble(), share(80, 2));
-  EXPECT_EQ(procs[1][QStringLiteral("c")].toDouble(), share(50, 2));
+  struct Case {
+    const char* name;
+    int user, system;
+    std::vector<QString> busiest;  // the first two shown
+    double first, second;
+  };
+  const Case cases[] = {
+      {"fewer ticks than the old process", 40, 10, {QStringLiteral("ld"), QStringLiteral("make")}, share(80, 2),
+       share(50, 2)},
+      {"more ticks than the old process", 400, 50, {QStringLiteral("make"), QStringLiteral("ld")}, share(450, 2),
+       share(80, 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    task(4100, "cc1plus", 300, 20, 880000, 12800);
+    remove(QStringLiteral("proc/4200"));
+    Machine machine(places());
+    machine.processes();
+    task(4100, "make", c.user, c.system, 990000, 100);  // the same pid, started anew
+    task(4200, "ld", 60, 20, 990100, 100);
+    clock_ += 2;
+    const QJsonArray procs = machine.processes();
+    ASSERT_GE(procs.size(), 2);
+    EXPECT_EQ(names(procs)[0], c.busiest[0]);
+    EXPECT_EQ(names(procs)[1], c.busiest[1]);
+    EXPECT_EQ(procs[0][QStringLiteral("c")].toDouble(), c.first);
+    EXPECT_EQ(procs[1][QStringLiteral("c")].toDouble(), c.second);
+  }
 }
 
 TEST_F(Processes, OurOwnProcessesAreLeftOut) {

@@ -47,7 +47,7 @@ TEST(LoginItem, TheInstalledMenuEntryHasTheSameExec) {
     QProcess cmake;
     cmake.setProcessChannelMode(QProcess::MergedChannels);
     cmake.start(QStringLiteral(ZANTOVEL_CMAKE),
-                {QStringLiteral("-DZANTOVEL_DESKTOP_TEMPLATE=" ZANTOVEL_SOURCE "/resources/zantovel.desktop.in"),
+                {QStringLiteral("-DZANTOVEL_DESKTOP_TEMPLATE=" ZANTOVEL_SOURCE "/resources/app.zantovel.Zantovel.desktop.in"),
                  QStringLiteral("-DZANTOVEL_DESKTOP_WORK=") + dir.path() + QStringLiteral("/work"),
                  QStringLiteral("-DZANTOVEL_BINDIR=") + bin, QStringLiteral("-DZANTOVEL_DATADIR=share"),
                  QStringLiteral("-DCMAKE_INSTALL_PREFIX=") + dir.path(), QStringLiteral("-P"),
@@ -57,7 +57,7 @@ TEST(LoginItem, TheInstalledMenuEntryHasTheSameExec) {
     const QByteArray entry = LoginItem::entry(bin + QStringLiteral("/zantovel"));
     const qsizetype at = entry.indexOf("\nExec=");
     const QByteArray exec = entry.mid(at, entry.indexOf('\n', at + 1) - at + 1);
-    EXPECT_TRUE(Files::read(dir.path() + QStringLiteral("/share/applications/zantovel.desktop"))
+    EXPECT_TRUE(Files::read(dir.path() + QStringLiteral("/share/applications/app.zantovel.Zantovel.desktop"))
                     .value_or(QByteArray())
                     .contains(exec))
         << exec.toStdString();

@@ -263,6 +263,85 @@ TEST_F(PortalInputTest, APortalThatGoesAwayEndsTheSessionAndNoPortalGrantsNothin
   EXPECT_FALSE(input.trusted());
 }
 
+// How each start ends, which tells a refused input whether the desktop's
+// dialog answered it: the user's answer in the dialog, or no portal at all.
+TEST_F(PortalInputTest, EachStartEndsGrantedRefusedInTheDialogOrWithoutAPortal) {
+  using Ending = PortalInput::Ending;
+  struct Case {
+    const char* what;
+    uint startAnswer, selectAnswer;
+    bool published;
+    Ending ending;
+  };
+  const Case cases[] = {
+      {"granted", 0, 0, true, Ending::granted},
+      {"cancelled", 1, 0, true, Ending::refused},
+      {"refused", 2, 0, true, Ending::refused},
+      {"no devices to select", 0, 2, true, Ending::absent},
+      {"no portal", 0, 0, false, Ending::absent},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePortal& fake = portal(2);
+    fake.startAnswer = c.startAnswer;
+    fake.selectAnswer = c.selectAnswer;
+    if (!c.published) fake.unpublish();
+    PortalInput& input = run();
+    EXPECT_EQ(input.ending(), Ending::none);
+    input.start();
+    ASSERT_TRUE(settled(input));
+    EXPECT_EQ(input.ending(), c.ending);
+    QFile::remove(tokenFile());
+  }
+}
+
+// At launch, without a grant on file, the portal is only asked whether it is
+// there: nobody sees a dialog, and a missing portal is known at once.
+TEST_F(PortalInputTest, LaunchWithoutAGrantOnFileOnlyLearnsWhetherThePortalIsThere) {
+  for (const bool published : {true, false}) {
+    SCOPED_TRACE(published);
+    FakePortal& fake = portal(2);
+    if (!published) fake.unpublish();
+    PortalInput& input = run();
+    input.resume();
+    EXPECT_FALSE(input.starting());
+    // Its question has been answered once a later one has.
+    if (published) ASSERT_TRUE(exchanged(1));
+    else ASSERT_TRUE(spinUntil([&] { return input.ending() == PortalInput::Ending::absent; }));
+    EXPECT_EQ(input.ending(), published ? PortalInput::Ending::none : PortalInput::Ending::absent);
+    EXPECT_FALSE(input.starting());
+    EXPECT_EQ(fake.starts(), 0);
+    EXPECT_TRUE(fake.selections().empty());
+  }
+}
+
+// The caller waits for the user's answer while everything else is served
+// (here the fake portal itself, which answers from the same event loop), and
+// no longer than it was told.
+TEST_F(PortalInputTest, AwaitReturnsWithTheAnswerOfTheDialogOrAtItsBound) {
+  FakePortal& fake = portal(1);  // keeps no grant: every start asks
+  fake.lookMs = 200;
+  PortalInput& input = run();
+  EXPECT_FALSE(input.await(60000));  // nothing under way: no wait at all
+  input.start();
+  EXPECT_TRUE(input.await(60000));
+  EXPECT_TRUE(input.trusted());
+  EXPECT_EQ(input.ending(), PortalInput::Ending::granted);
+
+  // A dialog nobody answers holds the caller only as long as asked; it stays
+  // open for later.
+  fake.close();
+  ASSERT_TRUE(spinUntil([&] { return !input.trusted(); }));
+  fake.holdStart = true;
+  input.start();
+  EXPECT_FALSE(input.await(50));
+  EXPECT_TRUE(input.starting());
+  ASSERT_TRUE(spinUntil([&] { return fake.dialogs() == 2; }));
+  fake.answer(1);
+  ASSERT_TRUE(settled(input));
+  EXPECT_EQ(input.ending(), PortalInput::Ending::refused);
+}
+
 PortalInput::Event code(int c, uint state) { return {QStringLiteral("NotifyKeyboardKeycode"), {c, state}}; }
 PortalInput::Event sym(int s, uint state) { return {QStringLiteral("NotifyKeyboardKeysym"), {s, state}}; }
 PortalInput::Event button(int b, uint state) { return {QStringLiteral("NotifyPointerButton"), {b, state}}; }

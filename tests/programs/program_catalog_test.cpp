@@ -90,6 +90,30 @@ TEST(DesktopEntryExec, SplitsByTheQuotingRulesAndDropsFieldCodes) {
   for (const auto& c : cases) EXPECT_EQ(DesktopEntry::splitExec(c.exec), c.args) << c.exec;
 }
 
+// The escapes of a string value, in the plain key and in a localized one.
+TEST(DesktopEntryValue, EscapesAreResolved) {
+  const struct {
+    const char* raw;
+    const char* value;
+  } cases[] = {
+      {R"(Two\sWords)", "Two Words"},
+      {R"(\sLeading and trailing\s)", " Leading and trailing "},
+      {R"(Line\nbreak)", "Line\nbreak"},
+      {R"(Tab\there)", "Tab\there"},
+      {R"(Carriage\rreturn)", "Carriage\rreturn"},
+      {R"(Back\\slash\\s)", R"(Back\slash\s)"},
+      {R"(Unknown\q kept)", R"(Unknown\q kept)"},
+      {R"(Trailing\)", R"(Trailing\)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.raw);
+    const DesktopEntry entry = DesktopEntry::parse(QByteArray("[Desktop Entry]\nName=") + c.raw + "\nComment[de]=" +
+                                                   c.raw + "\n");
+    EXPECT_EQ(entry.value("Name").toStdString(), c.value);
+    EXPECT_EQ(entry.localized("Comment", "de_DE").toStdString(), c.value);
+  }
+}
+
 TEST(ProgramCatalog, LaunchRunsTheExecLineWithoutAShell) {
   XdgFixture xdg;
   ASSERT_TRUE(ProgramCatalog::launch(xdg.app("marker.desktop")));

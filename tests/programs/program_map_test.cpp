@@ -1,5 +1,6 @@
 #include "programs/program_map.h"
 
+#include "platform/core/files.h"
 #include "platform/core/main_queue.h"
 #include "tests/programs/xdg_fixture.h"
 #include "tests/support/spin.h"
@@ -261,6 +262,49 @@ TEST_F(ProgramMapTest, BlankPhoneIdsChangeNothing) {
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(map->phoneTitle(), "");
   EXPECT_FALSE(QFile::exists(dataFile("programs.json")));
+}
+
+// A paired phone may send a new id with every "hello": the phones kept are
+// bounded, a further one is served with the global list and changes nothing.
+TEST_F(ProgramMapTest, PhonesBeyondTheBoundAreServedWithTheGlobalListAndNotStored) {
+  writePrograms({{"enabled", QJsonArray{kMute}}});
+  auto map = make();
+  for (std::size_t i = 0; i < ProgramMap::kMostPhones; ++i) map->seen(QStringLiteral("kept-%1").arg(i), "Phone");
+  map->setEnabled(kVolumeUp, true);  // for the last phone kept, the active one
+  const QByteArray before = Files::read(dataFile("programs.json")).value_or("missing");
+  ASSERT_EQ(saved().value("phones").toObject().size(), qsizetype(ProgramMap::kMostPhones));
+
+  for (int i = 0; i < 5; ++i) map->seen(QStringLiteral("beyond-%1").arg(i), "Other");
+  EXPECT_EQ(Files::read(dataFile("programs.json")), before);
+  EXPECT_EQ(map->phoneTitle(), "Phone");
+  EXPECT_EQ(map->selection(), QStringList{kVolumeUp});
+  // The global list went to the first phone; a phone not kept gets it, now empty.
+  EXPECT_EQ(ids(map->orderMessage("beyond-1")), QStringList());
+  EXPECT_FALSE(map->launch(kVolumeUp, "beyond-1"));
+  EXPECT_TRUE(map->launch(kVolumeUp, QStringLiteral("kept-%1").arg(ProgramMap::kMostPhones - 1)));
+
+  // A phone already kept is still served and saved as before.
+  map->seen("kept-0", "Renamed");
+  EXPECT_EQ(saved().value("phones").toObject().value("kept-0").toObject().value("name"), "Renamed");
+  EXPECT_EQ(saved().value("active"), "kept-0");
+}
+
+// The picture marks of phones that are not kept are held for so many phones
+// at most: a phone with a new id each time costs a second delivery at worst.
+TEST_F(ProgramMapTest, PictureMarksOfPhonesNotKeptAreBounded) {
+  writePrograms({{"enabled", QJsonArray{kMute}}, {"phones", QJsonObject{{"kept", QJsonObject{{"enabled", QJsonArray{kMute}}}}}}});
+  auto map = make();
+  for (const char* phone : {"kept", "passing-first"}) ASSERT_TRUE(map->nextIconMessage(phone).has_value());
+  for (int i = 0; i < 1000; ++i) {
+    const QString passing = QStringLiteral("passing-%1").arg(i);
+    map->forgetIcons(passing);
+    ASSERT_TRUE(map->nextIconMessage(passing).has_value());
+  }
+  // The kept phone keeps its marks, and so does the latest passing one.
+  EXPECT_FALSE(map->nextIconMessage("kept").has_value());
+  EXPECT_FALSE(map->nextIconMessage("passing-999").has_value());
+  // The first passing phone's were let go: it would get its picture again.
+  EXPECT_TRUE(map->nextIconMessage("passing-first").has_value());
 }
 
 // --- grid and pages -------------------------------------------------------------

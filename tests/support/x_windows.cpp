@@ -37,16 +37,19 @@ QByteArray property(Display* display, ::Window window, Atom name, Atom type) {
   return bytes;
 }
 
-// The windows right under the root, bottom first.
-std::vector<::Window> topLevel(Display* display) {
+// The windows right under `window`, bottom first.
+std::vector<::Window> childrenOf(Display* display, ::Window window) {
   ::Window root = 0, parent = 0, *children = nullptr;
   unsigned int count = 0;
   std::vector<::Window> windows;
-  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return windows;
+  if (!XQueryTree(display, window, &root, &parent, &children, &count)) return windows;
   windows.assign(children, children + count);
   if (children) XFree(children);
   return windows;
 }
+
+// The windows right under the root, bottom first.
+std::vector<::Window> topLevel(Display* display) { return childrenOf(display, DefaultRootWindow(display)); }
 
 // The process a window says it belongs to, 0 where it does not say.
 long pidOf(Display* display, ::Window window) {
@@ -67,20 +70,66 @@ XEvent clientMessage(Display* display, ::Window window, const char* type, long f
   return event;
 }
 
+// The title a window gives itself (_NET_WM_NAME).
+QString titleOf(Display* display, ::Window window) {
+  return QString::fromUtf8(property(display, window, XInternAtom(display, "_NET_WM_NAME", False),
+                                    XInternAtom(display, "UTF8_STRING", False)));
+}
+
+// Where `window` lies on the screen.
+QRect onScreen(Display* display, ::Window window) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes)) return {};
+  int x = 0, y = 0;
+  ::Window child = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+  return QRect(x, y, attributes.width, attributes.height);
+}
+
+// The first window of `pid` at or below `window`, a few levels down.
+::Window ownWindowIn(Display* display, ::Window window, long pid, int depth) {
+  if (pidOf(display, window) == pid) return window;
+  if (depth == 0) return 0;
+  for (::Window child : childrenOf(display, window))
+    if (const ::Window found = ownWindowIn(display, child, pid, depth - 1)) return found;
+  return 0;
+}
+
 }  // namespace
+
+std::vector<XWindows::Framed> XWindows::framedOf(long pid) {
+  std::vector<Framed> found;
+  Connection x;
+  if (!x.display || pid == 0) return found;
+  for (::Window frame : topLevel(x.display)) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(x.display, frame, &attributes) || attributes.map_state != IsViewable ||
+        attributes.override_redirect)
+      continue;
+    const ::Window client = ownWindowIn(x.display, frame, pid, 3);
+    if (!client || client == frame) continue;
+    Framed window{client, titleOf(x.display, client), onScreen(x.display, frame), onScreen(x.display, client), {}, {}};
+    XSizeHints hints{};
+    long supplied = 0;
+    if (XGetWMNormalHints(x.display, client, &hints, &supplied)) {
+      if (hints.flags & PMinSize) window.minimum = QSize(hints.min_width, hints.min_height);
+      if (hints.flags & PMaxSize) window.maximum = QSize(hints.max_width, hints.max_height);
+    }
+    found.push_back(window);
+  }
+  return found;
+}
 
 std::vector<XWindows::Window> XWindows::ofProcess(long pid) {
   std::vector<Window> found;
   Connection x;
   // A process that did not start owns no window, not every one without a pid.
   if (!x.display || pid == 0) return found;
-  const Atom nameAtom = XInternAtom(x.display, "_NET_WM_NAME", False);
-  const Atom utf8 = XInternAtom(x.display, "UTF8_STRING", False);
   for (::Window window : topLevel(x.display)) {
     if (pidOf(x.display, window) != pid) continue;
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(x.display, window, &attributes)) continue;
-    found.push_back({window, QString::fromUtf8(property(x.display, window, nameAtom, utf8)),
+    found.push_back({window, titleOf(x.display, window),
                      QSize(attributes.width, attributes.height), attributes.map_state == IsViewable,
                      attributes.override_redirect != 0});
   }
@@ -269,4 +318,24 @@ std::vector<QByteArray> XWindows::StartupMessages::read() {
     if (end >= 0) state_->whole.push_back(std::exchange(message, QByteArray()));
   }
   return state_->whole;
+}
+
+unsigned long XWindows::focused() {
+  Connection x;
+  if (!x.display) return 0;
+  ::Window window = None;
+  int revert = 0;
+  XGetInputFocus(x.display, &window, &revert);
+  return window == PointerRoot ? 0 : window;
+}
+
+bool XWindows::pointerOverWindowAt(QPoint at) {
+  Connection x;
+  if (!x.display) return false;
+  ::Window root = None, child = None;
+  int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+  unsigned int mask = 0;
+  return XQueryPointer(x.display, DefaultRootWindow(x.display), &root, &child, &rootX, &rootY, &windowX, &windowY,
+                       &mask) &&
+         QPoint(rootX, rootY) == at && child != None;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -23,11 +24,29 @@ struct Window {
 
 // The top-level windows whose _NET_WM_PID is `pid`.
 std::vector<Window> ofProcess(long pid);
+// A window of `pid` as a window manager framed it: the frame and the window
+// itself on the screen, and the least and largest size it asks for
+// (WM_NORMAL_HINTS; empty where it sets none).
+struct Framed {
+  unsigned long id = 0;
+  QString title;
+  QRect frame, client;
+  QSize minimum, maximum;
+};
+std::vector<Framed> framedOf(long pid);
+
 // Sends WM_DELETE_WINDOW, as the close button of a title bar does.
 bool close(unsigned long id);
 
 // Gives `id` the keyboard focus, as a click on it would with a window manager.
 bool focus(unsigned long id);
+// The window that has the keyboard focus; 0 when none has or it follows the
+// pointer.
+unsigned long focused();
+
+// Whether the pointer stands at `at` over a mapped top-level window, which
+// a press there then reaches.
+bool pointerOverWindowAt(QPoint at);
 
 // The mapped top-level windows that bypass the window manager as an open
 // menu does, with the process that made each (0 when unsaid).

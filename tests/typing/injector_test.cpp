@@ -1,6 +1,7 @@
 #include "tests/fakes/fake_accessibility.h"
 #include "tests/fakes/fake_clipboard.h"
 #include "tests/fakes/fake_keyboard.h"
+#include "platform/portal/xkb_keymap.h"
 #include "typing/injector.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,33 @@ TEST_F(InjectorTest, KeyTokensPressTheirKeysAndPause) {
                                               {6, Keyboard::command}}));
   EXPECT_EQ(pauses_, std::vector<int>(10, 60));
   EXPECT_EQ(clipboard_.saves + clipboard_.writes, 0);
+}
+
+// Letters go by the key that prints them on the layout in use (the real
+// keymaps, compiled by xkbcommon), the other keys by their places.
+TEST_F(InjectorTest, ControlLettersPressTheKeyThatPrintsTheLetter) {
+  struct Case {
+    const char* layout;
+    QString text;
+    std::vector<Tap> taps;
+  };
+  const Case cases[] = {
+      {"de", QStringLiteral("{CTRL+Z}{CTRL+Y}{ENTER}{F5}"),
+       {{16, Keyboard::command}, {6, Keyboard::command}, {36, 0}, {96, 0}}},
+      {"fr", QStringLiteral("{CTRL+A}{CTRL+Z}{CTRL+M}{CTRL+W}{CTRL+Q}"),
+       {{12, Keyboard::command}, {13, Keyboard::command}, {41, Keyboard::command}, {6, Keyboard::command},
+        {0, Keyboard::command}}},
+      {"ru", QStringLiteral("{CTRL+Z}{TAB}"), {{6, Keyboard::command}, {48, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    const auto keymap = XkbKeymap::compile({QString(), QString::fromLatin1(c.layout), QString(), QString()});
+    ASSERT_TRUE(keymap);
+    keyboard_.layout = keymap->keys();
+    keyboard_.taps.clear();
+    EXPECT_TRUE(inject(c.text));
+    EXPECT_EQ(keyboard_.taps, c.taps);
+  }
 }
 
 TEST_F(InjectorTest, TextGoesStraightIntoTheFocusedElement) {

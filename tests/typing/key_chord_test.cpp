@@ -1,6 +1,7 @@
 #include "tests/fakes/fake_accessibility.h"
 #include "tests/fakes/fake_keyboard.h"
 #include "platform/input/key_positions.h"
+#include "platform/portal/xkb_keymap.h"
 #include "typing/key_chord.h"
 #include "typing/key_table.h"
 
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 namespace {
@@ -122,6 +124,115 @@ TEST(KeyChordTest, PlayPressesTheChordOnlyWhenTrusted) {
   access.isTrusted = false;
   EXPECT_FALSE(KeyChord::play({}, QStringLiteral("k"), access, keyboard));
   EXPECT_EQ(keyboard.taps.size(), 2u);
+}
+
+// The real keymaps of the layouts (xkb-data, compiled by xkbcommon): what
+// each key prints on them.
+std::optional<LayoutKeys> layoutKeys(const char* layout, const char* variant = "") {
+  const auto keymap = XkbKeymap::compile({QString(), QString::fromLatin1(layout), QString::fromLatin1(variant), QString()});
+  if (!keymap) return std::nullopt;
+  return keymap->keys();
+}
+
+struct PlayCase {
+  const char* layout;
+  const char* variant;
+  const char* storage;
+  FakeKeyboard::Tap pressed;  // by the ANSI code of the key's place
+};
+
+TEST(KeyChordTest, PlayPressesTheKeyThatPrintsTheNameOnTheLayoutInUse) {
+  constexpr unsigned command = Keyboard::command, shift = Keyboard::shift;
+  const PlayCase cases[] = {
+      {"us", "", "command+shift+k", {40, command | shift}},
+      // German: Z and Y change places; the slash is Shift+7, the bracket AltGr+8.
+      {"de", "", "command+z", {16, command}},
+      {"de", "", "command+y", {6, command}},
+      {"de", "", "command+shift+z", {16, command | shift}},
+      {"de", "", "command+slash", {26, command | shift}},
+      {"de", "", "command+bracketleft", {28, command | FakeKeyboard::altGr}},
+      {"de", "", "return", {36, 0}},
+      // French: A on Q's place, Z on W's, M right of L, the digits with Shift.
+      {"fr", "", "command+a", {12, command}},
+      {"fr", "", "command+z", {13, command}},
+      {"fr", "", "command+m", {41, command}},
+      {"fr", "", "command+1", {18, command | shift}},
+      {"us", "dvorak", "command+z", {44, command}},
+      // No Latin letters on a Russian layout: the key at Z's place.
+      {"ru", "", "command+z", {6, command}},
+      {"ru", "", "f5", {96, 0}},
+  };
+  for (const PlayCase& c : cases) {
+    SCOPED_TRACE(std::string(c.layout) + " " + c.variant + " " + c.storage);
+    FakeAccessibility access;
+    FakeKeyboard keyboard;
+    keyboard.layout = layoutKeys(c.layout, c.variant);
+    ASSERT_TRUE(keyboard.layout);
+    EXPECT_TRUE(KeyChord::play({}, QString::fromLatin1(c.storage), access, keyboard));
+    EXPECT_EQ(keyboard.taps, std::vector<FakeKeyboard::Tap>{c.pressed});
+  }
+}
+
+struct CaptureCase {
+  const char* layout;
+  unsigned xKeyCode;
+  Qt::KeyboardModifiers held;
+  const char* storage;  // none: the key has no name on this layout
+};
+
+TEST(KeyChordTest, CaptureNamesTheKeyByWhatTheLayoutPrintsAndPlayingPressesItAgain) {
+  const CaptureCase cases[] = {
+      {"us", 24, Qt::ControlModifier, "command+q"},
+      {"us", 61, Qt::ControlModifier | Qt::ShiftModifier, "command+shift+slash"},
+      // German: the key at Y's place prints Z, the one at Z's place Y.
+      {"de", 29, Qt::ControlModifier, "command+z"},
+      {"de", 52, Qt::ControlModifier, "command+y"},
+      {"de", 29, Qt::ControlModifier | Qt::ShiftModifier, "command+shift+z"},
+      {"de", 16, Qt::ControlModifier, "command+7"},
+      {"de", 16, Qt::ControlModifier | Qt::ShiftModifier, "command+shift+slash"},
+      {"de", 36, Qt::NoModifier, "return"},
+      // Ü has no name, and the place's name is a key of its own there (AltGr+8).
+      {"de", 34, Qt::ControlModifier, nullptr},
+      // The dead circumflex has no name, and German has no grave of its own.
+      {"de", 49, Qt::NoModifier, "grave"},
+      {"fr", 24, Qt::ControlModifier, "command+a"},
+      {"fr", 10, Qt::ControlModifier | Qt::ShiftModifier, "command+shift+1"},
+      // & has no name, and 1 is there with Shift only.
+      {"fr", 10, Qt::ControlModifier, nullptr},
+      {"ru", 52, Qt::ControlModifier, "command+z"},
+      {"ru", 50, Qt::ShiftModifier, nullptr},  // Shift alone
+  };
+  for (const CaptureCase& c : cases) {
+    SCOPED_TRACE(std::string(c.layout) + " " + std::to_string(c.xKeyCode));
+    FakeKeyboard keyboard;
+    keyboard.layout = layoutKeys(c.layout);
+    ASSERT_TRUE(keyboard.layout);
+    const std::optional<KeyChord> captured = KeyChord::capture(keyEvent(QEvent::KeyPress, c.xKeyCode, c.held), keyboard);
+    if (!c.storage) {
+      EXPECT_FALSE(captured) << captured->storage().toStdString();
+      continue;
+    }
+    ASSERT_TRUE(captured);
+    EXPECT_EQ(captured->storage(), QString::fromLatin1(c.storage));
+    EXPECT_EQ(KeyChord::parse(captured->storage()), captured);
+    // Played back, the same key with the same modifiers.
+    FakeAccessibility access;
+    ASSERT_TRUE(KeyChord::play({}, captured->storage(), access, keyboard));
+    unsigned flags = 0;
+    if (c.held.testFlag(Qt::ControlModifier)) flags |= Keyboard::command;
+    if (c.held.testFlag(Qt::ShiftModifier)) flags |= Keyboard::shift;
+    EXPECT_EQ(keyboard.taps, (std::vector<FakeKeyboard::Tap>{{KeyPositions::ansiCode(c.xKeyCode).value(), flags}}));
+  }
+}
+
+// Where the layout cannot be read, keys go by their places as before.
+TEST(KeyChordTest, WithoutALayoutKeysGoByTheirPlaces) {
+  FakeAccessibility access;
+  FakeKeyboard keyboard;
+  EXPECT_TRUE(KeyChord::play({}, QStringLiteral("command+z"), access, keyboard));
+  EXPECT_EQ(keyboard.taps, (std::vector<FakeKeyboard::Tap>{{6, Keyboard::command}}));
+  EXPECT_EQ(KeyChord::capture(keyEvent(QEvent::KeyPress, 52, Qt::ControlModifier), keyboard),
+            chord(true, false, false, false, "z"));
 }
 
 }  // namespace

@@ -178,6 +178,7 @@ TEST_F(PortalTypingTest, OnlyWhatTheActiveLayoutCanTypeIsSentAndAnythingLeftOutM
   clipboard_.ownable = false;
   const KeyboardLayout us{QString(), QStringLiteral("us"), QString(), QString()};
   const KeyboardLayout german{QString(), QStringLiteral("de"), QString(), QString()};
+  const KeyboardLayout unknown{QString(), QStringLiteral("no-such-layout"), QString(), QString()};
   struct Case {
     KeyboardLayout layout;
     QString text;
@@ -193,6 +194,11 @@ TEST_F(PortalTypingTest, OnlyWhatTheActiveLayoutCanTypeIsSentAndAnythingLeftOutM
       {german, QStringLiteral("Grüße €"), true, {0x47, 0x72, 0xfc, 0xdf, 0x65, 0x20, 0x20ac}},
       // No layout has the emoji; the combining accent is a dead key there, not a symbol.
       {german, QStringLiteral("😀 e\u0301"), false, {0x20, 0x65}},
+      // DEL and the C1 controls are no characters to type, though XKB names
+      // DEL as the Delete key, and a layout that cannot be compiled leaves
+      // nothing out by itself.
+      {us, QStringLiteral("a\u007fb"), false, {0x61, 0x62}},
+      {unknown, QStringLiteral("a\u0085b\u009fc"), false, {0x61, 0x62, 0x63}},
   };
   for (const Case& c : cases) {
     portal_->clearNotified();
@@ -207,6 +213,78 @@ TEST_F(PortalTypingTest, OnlyWhatTheActiveLayoutCanTypeIsSentAndAnythingLeftOutM
   }
 }
 
+// Letters and symbols go by the key that prints them in the keymap of the
+// layout in use, read again when the layout changes; the terminals' paste by
+// the symbol v like the plain paste.
+TEST_F(PortalTypingTest, KeysGoByWhatTheyPrintOnTheLayoutInUse) {
+  grant();
+  constexpr int germanZ = 21, germanY = 44, seven = 8, eight = 9, frenchA = 16;
+  constexpr int levelThree = 84;  // the keymaps' first ISO_Level3_Shift key, <LVL3>
+  layout_ = {QString(), QStringLiteral("de"), QString(), QString()};
+  ASSERT_TRUE(Injector::inject(QStringLiteral("{CTRL+Z}{CTRL+Y}{ENTER}"), devices(*access_)));
+  ASSERT_TRUE(KeyChord::play(QString(), QStringLiteral("command+z"), *access_, *keyboard_));
+  ASSERT_TRUE(KeyChord::play(QString(), QStringLiteral("command+slash"), *access_, *keyboard_));
+  ASSERT_TRUE(KeyChord::play(QString(), QStringLiteral("command+shift+slash"), *access_, *keyboard_));
+  ASSERT_TRUE(KeyChord::play(QString(), QStringLiteral("command+bracketleft"), *access_, *keyboard_));
+  layout_ = {QString(), QStringLiteral("fr"), QString(), QString()};
+  ASSERT_TRUE(Injector::inject(QStringLiteral("{CTRL+A}"), devices(*access_)));
+  FakeAccessibility terminal;
+  terminal.accepts = false;
+  terminal.terminal = true;
+  ASSERT_TRUE(Injector::inject(QStringLiteral("ls"), devices(terminal)));
+
+  const std::vector<Notify> expected = join({
+      {code(leftCtrl, 1)}, tap(germanZ), {code(leftCtrl, 0)},
+      {code(leftCtrl, 1)}, tap(germanY), {code(leftCtrl, 0)},
+      tap(keyEnter),
+      {code(leftCtrl, 1)}, tap(germanZ), {code(leftCtrl, 0)},
+      {code(leftCtrl, 1), code(leftShift, 1)}, tap(seven), {code(leftShift, 0), code(leftCtrl, 0)},
+      // The chord's Shift is the level's Shift: held once.
+      {code(leftCtrl, 1), code(leftShift, 1)}, tap(seven), {code(leftShift, 0), code(leftCtrl, 0)},
+      {code(leftCtrl, 1), code(levelThree, 1)}, tap(eight), {code(levelThree, 0), code(leftCtrl, 0)},
+      {code(leftCtrl, 1)}, tap(frenchA), {code(leftCtrl, 0)},
+      {code(leftCtrl, 1), code(leftShift, 1)}, typed(0x76), {code(leftShift, 0), code(leftCtrl, 0)},
+  });
+  EXPECT_EQ(portal_->notified(), expected);
+}
+
+// What the layout reaches only through a dead key is typed as a person
+// types it: the dead key, then the letter, or space (or the dead key again)
+// for the accent on its own.
+TEST_F(PortalTypingTest, CharactersBehindADeadKeyAreTypedAsTheDeadKeyAndTheirLetter) {
+  grant();
+  FakeAccessibility refusing;
+  refusing.accepts = false;
+  clipboard_.ownable = false;
+  constexpr int deadGrave = 0xfe50, deadAcute = 0xfe51, deadCircumflex = 0xfe52, space = 0x20;
+  struct Case {
+    const char* layout;
+    QString text;
+    bool every;
+    std::vector<int> sent;
+  };
+  const std::vector<Case> cases{
+      {"de", QStringLiteral("^é`´ê"), true,
+       {deadCircumflex, space, deadAcute, 0x65, deadGrave, space, deadAcute, deadAcute, deadCircumflex, 0x65}},
+      // French has its own é, and ^ with AltGr.
+      {"fr", QStringLiteral("^é"), true, {0x5e, 0xe9}},
+      // The plain US layout has no dead keys.
+      {"us", QStringLiteral("é^"), false, {0x5e}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    portal_->clearNotified();
+    layout_ = {QString(), QString::fromLatin1(c.layout), QString(), QString()};
+    EXPECT_EQ(Injector::inject(c.text, devices(refusing)), c.every);
+    std::vector<Notify> expected;
+    for (const int symbol : c.sent) {
+      const std::vector<Notify> one = typed(symbol);
+      expected.insert(expected.end(), one.begin(), one.end());
+    }
+    EXPECT_EQ(portal_->notified(), expected);
+  }
+}
+
 TEST_F(PortalTypingTest, AClosedSessionRefusesTheNextTextAndItsOfferAsksAgain) {
   grant();
   portal_->close();
@@ -218,6 +296,72 @@ TEST_F(PortalTypingTest, AClosedSessionRefusesTheNextTextAndItsOfferAsksAgain) {
   EXPECT_EQ(portal_->starts(), 2);
   ASSERT_TRUE(Injector::inject(QStringLiteral("{ENTER}"), devices(*access_)));
   EXPECT_EQ(portal_->notified(), tap(keyEnter));
+}
+
+}  // namespace
+
+namespace {
+
+// What a phone's input meets on Wayland before the right is held: it waits
+// for the desktop's dialog and goes once granted; a refusal tells the link
+// whether the dialog answered it, or nothing did (then the program's own
+// alert speaks).
+TEST_F(PortalTypingTest, TheFirstInputWaitsForTheDialogAndGoesOnceGranted) {
+  portal_->lookMs = 200;
+  ASSERT_TRUE(access_->acquire());
+  ASSERT_TRUE(Injector::inject(QStringLiteral("{ENTER}"), devices(*access_)));
+  EXPECT_EQ(portal_->notified(), tap(keyEnter));
+  EXPECT_EQ(portal_->starts(), 1);
+  // Held: no dialog, no wait.
+  EXPECT_TRUE(access_->acquire());
+  EXPECT_EQ(portal_->starts(), 1);
+}
+
+TEST_F(PortalTypingTest, ACancelledDialogAnswersItsOwnInputAndTheNextRefusalIsLeftToTheProgram) {
+  portal_->startAnswer = 1;
+  EXPECT_FALSE(access_->acquire());
+  EXPECT_TRUE(access_->offer());  // the user has just said no in the dialog
+  EXPECT_FALSE(access_->offer());
+  // The dialog does not come back by itself: the next input is refused at
+  // once, and nothing of the desktop answers it.
+  EXPECT_FALSE(access_->acquire());
+  EXPECT_FALSE(access_->offer());
+  EXPECT_EQ(portal_->starts(), 1);
+  EXPECT_TRUE(access_->grantable());
+  // "Einstellungen öffnen" brings the dialog back.
+  portal_->startAnswer = 0;
+  EXPECT_TRUE(access_->ask());
+  ASSERT_TRUE(spinUntil([&] { return access_->trusted(); }, 20));
+  EXPECT_EQ(portal_->starts(), 2);
+  EXPECT_TRUE(portal_->notified().empty());
+}
+
+TEST_F(PortalTypingTest, ADialogLeftOpenPastTheBoundRefusesTheInputAndStillAnswersLater) {
+  portal_->holdStart = true;
+  PortalAccessibility impatient(*input_, text_, 50);
+  EXPECT_FALSE(impatient.acquire());
+  EXPECT_TRUE(impatient.offer());  // the dialog is still asking
+  ASSERT_TRUE(spinUntil([&] { return portal_->dialogs() == 1; }));
+  portal_->answer(0);
+  ASSERT_TRUE(spinUntil([&] { return impatient.trusted(); }, 20));
+  EXPECT_TRUE(impatient.acquire());
+  EXPECT_EQ(portal_->starts(), 1);
+}
+
+TEST_F(PortalTypingTest, WithoutAPortalNothingAnswersARefusal) {
+  portal_->unpublish();
+  EXPECT_FALSE(access_->acquire());
+  EXPECT_FALSE(access_->offer());
+  EXPECT_FALSE(access_->grantable());
+  // Asked for the right, it looks for the portal again, and says there is
+  // no dialog to wait for.
+  EXPECT_FALSE(access_->ask());
+  ASSERT_TRUE(spinUntil([&] { return !input_->starting(); }));
+  EXPECT_FALSE(access_->grantable());
+  // Once the desktop has one, the next input asks it.
+  ASSERT_TRUE(portal_->publish());
+  EXPECT_TRUE(access_->acquire());
+  EXPECT_TRUE(access_->grantable());
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <atomic>
+#include <semaphore>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,6 +108,25 @@ TEST_F(PhotoTest, PicturesShowInTurnAndANewListingStartsAgain) {
   EXPECT_EQ(widths, QList<int>({10, 20, 30, 10}));
   advance(120);
   EXPECT_EQ(shown(step()).width(), 10);
+}
+
+// A drawing that runs past its limit keeps its turn: the next step shows its
+// picture, and the show goes on from there in order.
+TEST_F(PhotoTest, ALateDrawingKeepsItsTurn) {
+  picture("A.png", 10, 10);
+  picture("B.png", 20, 10);
+  picture("C.png", 30, 10);
+  std::binary_semaphore gate(0);
+  std::atomic<bool> hold{true};
+  BoardFeed::Testing::duringDraw(feed(), [&] {
+    if (hold.exchange(false)) gate.acquire();
+  });
+  EXPECT_FALSE(step().contains("photo"));  // A is still being drawn
+  gate.release();
+  QList<int> widths;
+  for (int i = 0; i < 4; ++i) widths << shown(step()).width();
+  EXPECT_EQ(widths, QList<int>({10, 20, 30, 10}));
+  BoardFeed::Testing::duringDraw(feed(), {});
 }
 
 TEST_F(PhotoTest, PicturesAreScaledToFourHundredEightyAndHeldSevenSeconds) {

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -16,10 +17,13 @@
 
 // A credential store in memory; `refuse` makes every store fail, `onStore`
 // runs inside each store (tests block there to play an unlock prompt).
+// Accounts can be locked (lockItem): their items are then not found until an
+// unlock, whose prompt `onUnlock` plays (true: the user unlocked).
 class MemoryCredentials final : public Credentials {
 public:
   std::optional<QString> find(const QString& account) const override {
     const std::lock_guard guard(lock_);
+    if (locked_.contains(account)) return std::nullopt;
     const auto it = items_.constFind(account);
     if (it == items_.constEnd()) return std::nullopt;
     return QString(it->constData(), it->size());
@@ -35,12 +39,35 @@ public:
     return true;
   }
 
+  bool locked(const QString& account) const override {
+    const std::lock_guard guard(lock_);
+    return locked_.contains(account) && items_.contains(account);
+  }
+  bool unlock(const QString& account) override {
+    const bool granted = onUnlock && onUnlock();
+    const std::lock_guard guard(lock_);
+    ++unlocks_;
+    if (!granted) return false;
+    return locked_.remove(account) > 0;
+  }
+  void lockItem(const QString& account) {
+    const std::lock_guard guard(lock_);
+    locked_.insert(account);
+  }
+  int unlocks() const {
+    const std::lock_guard guard(lock_);
+    return unlocks_;
+  }
+
   bool refuse = false;
   std::function<void()> onStore;
+  std::function<bool()> onUnlock;
 
 private:
   mutable std::mutex lock_;
   QMap<QString, QString> items_;
+  QSet<QString> locked_;
+  int unlocks_ = 0;
 };
 
 // A folder of the test's own holding "sources.json".

@@ -4,6 +4,7 @@
 
 #include "tests/support/private_display.h"
 #include "tests/support/spin.h"
+#include "tests/support/x_keymap.h"
 #include "tests/windows/window_fixture.h"
 
 #include <QApplication>
@@ -111,6 +112,36 @@ TEST_F(ChordWellTest, RealKeysAreRecordedBeforeAnyShortcut) {
   press(12, Keyboard::command);
   ASSERT_TRUE(spinUntil([&] { return quits == 1; }));
   EXPECT_TRUE(chords.isEmpty());
+}
+
+// The well names a key by what the layout prints on it, so that playing the
+// chord presses that key again.
+TEST_F(ChordWellTest, RecordsTheLetterTheLayoutPrintsOnThePressedKey) {
+  struct Case {
+    QString layout;
+    quint16 place;  // the ANSI place of the key pressed
+    unsigned flags;
+    QString storage;
+  };
+  const Case cases[] = {
+      // German: Z is at Y's place, Y at Z's.
+      {QStringLiteral("de"), 16, Keyboard::command, QStringLiteral("command+z")},
+      {QStringLiteral("de"), 6, Keyboard::command, QStringLiteral("command+y")},
+      {QStringLiteral("de"), 26, Keyboard::command | Keyboard::shift, QStringLiteral("command+shift+slash")},
+      // French: A at Q's place.
+      {QStringLiteral("fr"), 12, Keyboard::command, QStringLiteral("command+a")},
+  };
+  focus(well);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.storage.toStdString());
+    ASSERT_TRUE(XKeymap::set(c.layout));
+    chords.clear();
+    press(c.place, c.flags);
+    ASSERT_TRUE(spinUntil([&] { return !chords.isEmpty(); }));
+    EXPECT_EQ(chords, QStringList{c.storage + "=" + KeyChord::parse(c.storage)->display()});
+  }
+  EXPECT_EQ(well->text(), QStringLiteral("⌘A"));
+  ASSERT_TRUE(XKeymap::set(QStringLiteral("us")));
 }
 
 TEST_F(ChordWellTest, AKeyWithoutANameChangesNothing) {

@@ -13,9 +13,11 @@
 #include "tests/windows/ink.h"
 #include "tests/windows/window_fixture.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QTest>
@@ -140,6 +142,25 @@ TEST_F(ProgramWindowTest, TickingTurnsThePageClosingUnticksAndKeepsTheScroll) {
   EXPECT_TRUE(map->isEnabled(mute));
   EXPECT_EQ(cards().last(), mute);
   EXPECT_EQ(assigned, 5);
+}
+
+// The window opens at the top of its list, the first time and again after
+// the list was scrolled and the window closed.
+TEST_F(ProgramWindowTest, ItOpensAtTheTopOfItsList) {
+  addPrograms(30);
+  for (const char* round : {"first", "again"}) {
+    SCOPED_TRACE(round);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->window()));
+    QScrollBar* scroll = window->table()->verticalScrollBar();
+    // Once the rows are laid out, whenever that is.
+    ASSERT_TRUE(spinUntil([&] { return scroll->maximum() > 0; }, 10));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scroll->value(), 0);
+    EXPECT_EQ(window->table()->indexAt(QPoint(4, 4)).row(), 0);
+    scroll->setValue(scroll->maximum());
+    window->finish();
+  }
 }
 
 TEST_F(ProgramWindowTest, DraggingOntoTheLastSlotMovesToTheEnd) {
@@ -329,6 +350,53 @@ TEST_F(ProgramWindowTest, TheTableStaysInsideItsCardsRoundedBorder) {
     for (const QPoint corner : {QPoint(1, h - 2), QPoint(w - 2, h - 2)}) {
       EXPECT_LE(Ink::distance(shot.pixelColor(corner), window), 12) << corner.x();
     }
+  }
+}
+
+// A card as the screen shows it: the X server's own pixels, after every
+// mask and child window has had its say.
+QImage onScreen(QWidget* widget) {
+  const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+  return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), widget->width(), widget->height()).toImage();
+}
+
+// The largest difference between a card's lower left corner (the square its
+// 12-point rounding takes) and its lower right one seen in a mirror: a scroll
+// bar run through one of them shows.
+int cornerDifference(const QImage& card) {
+  const int side = 12, w = card.width(), h = card.height();
+  int worst = 0;
+  for (int y = h - side; y < h; ++y)
+    for (int x = 0; x < side; ++x)
+      worst = std::max(worst, Ink::distance(card.pixelColor(x, y), card.pixelColor(w - 1 - x, y)));
+  return worst;
+}
+
+// On the screen, the list's card has two lower corners alike, its rounded
+// border whole beside the scroll bar, as the preview's card has, in either
+// direction.
+TEST_F(ProgramWindowTest, BothCardsLowerCornersLookAlikeOnTheScreen) {
+  addPrograms(30);
+  window->show();
+  WindowRoot* root = window->window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(root));
+  QListView* table = window->table();
+  ASSERT_TRUE(spinUntil([&] { return table->verticalScrollBar()->isVisible(); }, 10));
+  for (const char* language : {"de", "ar"}) {
+    SCOPED_TRACE(language);
+    Tongue::setCode(QString::fromLatin1(language));
+    window->applyLanguage();
+    QWidget* list = table->parentWidget();
+    QWidget* preview = window->board()->parentWidget();
+    int listDifference = -1, previewDifference = -1;
+    // Once the screen shows the window as laid out in this direction.
+    spinUntil([&] {
+      listDifference = cornerDifference(onScreen(list));
+      previewDifference = cornerDifference(onScreen(preview));
+      return listDifference <= 12 && previewDifference <= 12;
+    }, 10);
+    EXPECT_LE(previewDifference, 12);
+    EXPECT_LE(listDifference, 12);
   }
 }
 

@@ -78,4 +78,21 @@ TEST_F(SymbolPickerTest, AClickChoosesAndHides) {
   EXPECT_FALSE(picker.window()->isVisible());
 }
 
+// The cells lie 8 inside the grid's edges and 4 apart, as the window lays
+// them out.
+TEST_F(SymbolPickerTest, TheCellsLieEightInsideTheGrid) {
+  picker.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(picker.window()));
+  QListView* grid = picker.grid();
+  ASSERT_GT(grid->model()->rowCount(), 1);
+  const auto onGrid = [grid](int row) {
+    const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+    return QRect(grid->viewport()->mapTo(grid, cell.topLeft()), cell.size());
+  };
+  const QRect first = onGrid(0);
+  EXPECT_EQ(first.topLeft(), QPoint(8, 8));
+  EXPECT_EQ(onGrid(1).left() - first.right() - 1, 4);
+  EXPECT_EQ(onGrid(1).top(), first.top());
+}
+
 }  // namespace
