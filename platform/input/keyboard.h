@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/x11/layout_keys.h"
+#include "platform/input/layout_keys.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/portal/keyboard_layout.h"
-#include "platform/x11/layout_keys.h"
+#include "platform/input/layout_keys.h"
 
 #include <QtGlobal>
 

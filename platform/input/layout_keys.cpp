@@ -1,4 +1,4 @@
-#include "platform/x11/layout_keys.h"
+#include "platform/input/layout_keys.h"
 
 #include <X11/keysym.h>
 
