@@ -1,4 +1,5 @@
 #include "link/frame.h"
+#include "tests/link/hand_chunks.h"
 
 #include <gtest/gtest.h>
 
@@ -6,15 +7,8 @@
 
 namespace {
 
-QByteArray header(std::uint8_t id, int index, int count) {
-  const char bytes[] = {static_cast<char>(id), static_cast<char>(index & 0xff), static_cast<char>(index >> 8),
-                        static_cast<char>(count & 0xff), static_cast<char>(count >> 8)};
-  return QByteArray(bytes, 5);
-}
-
-QByteArray chunk(std::uint8_t id, int index, int count, const QByteArray& payload) {
-  return header(id, index, count) + payload;
-}
+using HandChunks::chunk;
+using HandChunks::header;
 
 TEST(FrameSplit, ChunkCountsAndLayout) {
   struct Case {

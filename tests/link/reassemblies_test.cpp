@@ -1,4 +1,5 @@
 #include "link/reassemblies.h"
+#include "tests/link/hand_chunks.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +7,7 @@ namespace {
 
 constexpr qsizetype kCost = Reassembly::kPartCost;
 
-QByteArray chunk(std::uint8_t id, int index, int count, const QByteArray& payload) {
-  const char header[] = {static_cast<char>(id), static_cast<char>(index & 0xff), static_cast<char>(index >> 8),
-                         static_cast<char>(count & 0xff), static_cast<char>(count >> 8)};
-  return QByteArray(header, 5) + payload;
-}
+using HandChunks::chunk;
 
 const QUuid kPaired = QUuid::createUuid();
 const QUuid kFirst = QUuid::createUuid(), kSecond = QUuid::createUuid(), kThird = QUuid::createUuid();
