@@ -25,26 +25,23 @@ bool InputBackend::portal() {
 // The only place that names the backends. Each layer is made at its first
 // use and kept for the run; the portal's share one remote-desktop session.
 
-Keyboard& Keyboard::system() {
-  static XTestKeyboard keyboard;
-  if (!InputBackend::portal()) return keyboard;
-  static PortalKeyboard portalKeyboard(PortalInput::shared());
-  return portalKeyboard;
+namespace {
+
+template <typename Layer, typename XTestLayer, typename PortalLayer>
+Layer& chosen() {
+  static XTestLayer x11;
+  if (!InputBackend::portal()) return x11;
+  static PortalLayer portal(PortalInput::shared());
+  return portal;
 }
 
-Mouse& Mouse::system() {
-  static XTestMouse mouse;
-  if (!InputBackend::portal()) return mouse;
-  static PortalMouse portalMouse(PortalInput::shared());
-  return portalMouse;
-}
+}  // namespace
 
-MediaKeys& MediaKeys::system() {
-  static XTestMediaKeys keys;
-  if (!InputBackend::portal()) return keys;
-  static PortalMediaKeys portalKeys(PortalInput::shared());
-  return portalKeys;
-}
+Keyboard& Keyboard::system() { return chosen<Keyboard, XTestKeyboard, PortalKeyboard>(); }
+
+Mouse& Mouse::system() { return chosen<Mouse, XTestMouse, PortalMouse>(); }
+
+MediaKeys& MediaKeys::system() { return chosen<MediaKeys, XTestMediaKeys, PortalMediaKeys>(); }
 
 // The focused text is the AT-SPI bus's in both sessions; on X11 it is looked
 // for first in the application that owns the X focus window, on Wayland there
