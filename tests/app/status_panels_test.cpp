@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusInterface>
 #include <QDBusMessage>
 #include <QCursor>
 #include <QDBusVariant>
@@ -362,6 +363,23 @@ protected:
     Mouse::system().warp(at);
     ASSERT_TRUE(spinUntil([&] { return QCursor::pos() == at; }, 30));
     pressAndRelease(Mouse::Button::left);
+  }
+
+  // Whether our open menu closes on clicks at `at` on the bare screen. Qt
+  // takes the pointer a moment after the menu maps, and nothing tells another
+  // client when (asking by a grab of our own would take it from the menu); a
+  // click before then reaches the bare screen and does nothing, so each
+  // click waits for the menu to close and the next one comes only if not.
+  bool closesOnAClickAt(QPoint at) const {
+    const auto closed = [&] {
+      const std::vector<XWindows::Menu> open = XWindows::openMenus();
+      return std::none_of(open.begin(), open.end(), [&](const XWindows::Menu& m) { return m.pid == app_.processId(); });
+    };
+    for (int click = 0; click < 15; ++click) {
+      clickOnTheScreen(at);
+      if (spinUntil(closed, 2)) return true;
+    }
+    return false;
   }
 
   static void pressAndRelease(Mouse::Button button) {
@@ -827,11 +845,7 @@ TEST_F(StatusPanels, ActivateOpensTheMenuAtTheIconAndAClickElsewhereClosesIt) {
       const std::vector<QByteArray> messages = startup.read();
       return std::find(messages.begin(), messages.end(), done) != messages.end();
     }, 30));
-    clickOnTheScreen(QPoint(640, 700));
-    EXPECT_TRUE(spinUntil([&] {
-      const std::vector<XWindows::Menu> open = XWindows::openMenus();
-      return std::none_of(open.begin(), open.end(), [&](const XWindows::Menu& m) { return m.pid == app_.processId(); });
-    }, 30));
+    EXPECT_TRUE(closesOnAClickAt(QPoint(640, 700)));
     EXPECT_EQ(app_.state(), QProcess::Running);
   }
 }
@@ -948,9 +962,18 @@ protected:
     return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
   }
 
+  // Whether the shell shows its overview (which holds the pointer while it
+  // does, its closing included).
+  bool overviewShown() const {
+    QDBusInterface shell(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+                         QStringLiteral("org.gnome.Shell"), *connection_);
+    const QVariant shown = shell.property("OverviewActive");
+    return !shown.isValid() || shown.toBool();
+  }
+
   static void doubleClick(QPoint at) {
     Mouse::system().warp(at);
-    spinUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(spinUntil([&] { return QCursor::pos() == at; }, 30));
     for (int i = 0; i < 2; ++i) {
       Mouse::system().button(Mouse::Button::left, true);
       Mouse::system().button(Mouse::Button::left, false);
@@ -972,7 +995,10 @@ TEST_F(StatusInGnomeShell, TheIconShowsADoubleClickOpensTheMenuAndItComesBackAft
   ASSERT_TRUE(spinUntil([&] { return icon() && !managedWindow(); }, 60)) << shellLog().toStdString();
   // The shell starts in its overview, which holds the pointer; a user
   // closes it first.
-  ASSERT_TRUE(Keyboard::system().tap(*KeyTable::code(QStringLiteral("escape")), 0));
+  if (overviewShown()) {
+    ASSERT_TRUE(Keyboard::system().tap(*KeyTable::code(QStringLiteral("escape")), 0));
+    ASSERT_TRUE(spinUntil([&] { return !overviewShown(); }, 30));
+  }
   const QPoint at = *icon();
   XWindows::StartupMessages startup;
   doubleClick(at);
