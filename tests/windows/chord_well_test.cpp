@@ -87,7 +87,9 @@ TEST_F(ChordWellTest, RealKeysAreRecordedBeforeAnyShortcut) {
     SCOPED_TRACE(c.storage.toStdString());
     chords.clear();
     press(c.code, c.flags);
-    ASSERT_TRUE(spinUntil([&] { return !chords.isEmpty(); }));
+    ASSERT_TRUE(spinUntil([&] { return !chords.isEmpty(); }))
+        << "shortcuts run: " << quits << ", the window active: " << window.isActiveWindow()
+        << ", the well shows: " << well->text().toStdString();
     // The label shows the chord before the owner hears of it.
     EXPECT_EQ(chords, QStringList{c.storage + "=" + KeyChord::parse(c.storage)->display()});
     EXPECT_TRUE(well->hasFocus());
