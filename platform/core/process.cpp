@@ -1,5 +1,7 @@
 #include "platform/core/process.h"
 
+#include "platform/core/deadline.h"
+
 #include <QByteArray>
 #include <QStringDecoder>
 
@@ -19,12 +21,7 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-int millisLeft(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
+using Clock = Deadline::Clock;
 
 // The child leads its own process group, so anything it started goes with it.
 pid_t spawn(const QString& path, const QStringList& args, int outFd) {
@@ -63,10 +60,7 @@ pid_t spawn(const QString& path, const QStringList& args, int outFd) {
 bool drain(int fd, Clock::time_point deadline, QByteArray& out) {
   char buffer[8192];
   for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    const int ready = poll(&p, 1, millisLeft(deadline));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
+    if (!Deadline::readable(fd, deadline)) return false;
     const ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return true;
@@ -87,10 +81,8 @@ bool reapByDescriptor(pid_t pid, Clock::time_point deadline, bool& ended) {
       ended = true;
       break;
     }
-    // Rounded up, so that the last part of a millisecond is no busy wait.
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     pollfd p{fd, POLLIN, 0};
-    const int ready = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
+    const int ready = poll(&p, 1, Deadline::millisLeft(deadline));
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) {
       close(fd);
@@ -128,8 +120,7 @@ void terminate(pid_t pid) {
 }  // namespace
 
 QString Process::run(const QString& path, const QStringList& args, double timeoutSeconds) {
-  const auto deadline =
-      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeoutSeconds));
+  const auto deadline = Deadline::after(Clock::now(), timeoutSeconds);
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return {};
   const pid_t pid = spawn(path, args, pipeFds[1]);

@@ -1,11 +1,12 @@
 #include "platform/host/ping_socket.h"
 
+#include "platform/core/deadline.h"
+
 #include <QByteArray>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/ip_icmp.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,7 +16,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = Deadline::Clock;
 
 // Of the size the ping program sends: the 8-byte header and 56 bytes of data.
 constexpr std::size_t kPacket = sizeof(icmphdr) + 56;
@@ -23,11 +24,6 @@ constexpr std::size_t kPacket = sizeof(icmphdr) + 56;
 // earlier one can arrive on it; the kernel puts the socket's own identifier
 // into the request and hands the socket only the replies that carry it.
 constexpr std::uint16_t kSequence = 1;
-
-int millisLeft(Clock::time_point deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
 
 class Socket final {
  public:
@@ -53,10 +49,7 @@ bool isOurReply(const char* packet, ssize_t size, const sockaddr_in& from, const
 // Waits for the reply until the deadline; its arrival time, none without one.
 std::optional<Clock::time_point> awaitReply(int fd, const sockaddr_in& to, Clock::time_point deadline) {
   for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    const int ready = poll(&p, 1, millisLeft(deadline));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return std::nullopt;
+    if (!Deadline::readable(fd, deadline)) return std::nullopt;
     char packet[kPacket + 64];
     sockaddr_in from{};
     socklen_t length = sizeof from;
@@ -83,7 +76,7 @@ PingSocket::Answer PingSocket::echo(const QString& target, double timeoutSeconds
   header.un.echo.sequence = htons(kSequence);  // the kernel fills in the identifier and the checksum
   std::memcpy(request, &header, sizeof header);
   const Clock::time_point sent = Clock::now();
-  const auto deadline = sent + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeoutSeconds));
+  const auto deadline = Deadline::after(sent, timeoutSeconds);
   if (sendto(probe.fd(), request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) < 0)
     return {};  // no route, no network: an attempt without a reply
   const auto at = awaitReply(probe.fd(), to, deadline);
