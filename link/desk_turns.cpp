@@ -11,9 +11,7 @@ bool DeskTurns::offer(const QUuid& phone, Action action) {
     line.push_back(std::move(action));
     if (std::exchange(posted_, true)) return true;
   }
-  post_([weak = weak_from_this()] {
-    if (const auto self = weak.lock()) self->runNext();
-  });
+  postNext();
   return true;
 }
 
@@ -58,6 +56,10 @@ void DeskTurns::runNext() {
     }
   }
   // One action per task, so the main thread's other work comes in between.
+  postNext();
+}
+
+void DeskTurns::postNext() {
   post_([weak = weak_from_this()] {
     if (const auto self = weak.lock()) self->runNext();
   });

@@ -36,6 +36,7 @@ public:
 private:
   // Main thread: the next phone's next action.
   void runNext();
+  void postNext();
 
   const Post post_;
   const std::size_t waiting_;
