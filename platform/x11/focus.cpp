@@ -13,17 +13,8 @@ constexpr int deepestWalk = 64;
 std::optional<long> pidOf(Display* display, Window window) {
   const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
   if (pidAtom == None) return std::nullopt;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::optional<long> pid;
-  if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                         &data) == Success &&
-      type == XA_CARDINAL && format == 32 && count == 1 && data)
-    pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
-  if (data) XFree(data);
-  return pid;
+  const std::optional<unsigned long> pid = XWindowTree::firstValue(display, window, pidAtom, XA_CARDINAL);
+  return pid ? std::optional<long>(static_cast<long>(*pid)) : std::nullopt;
 }
 
 Window inputWindow(Display* display) {

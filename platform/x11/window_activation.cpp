@@ -40,18 +40,9 @@ Time serverTime(Display* display) {
 }
 
 ::Window activeWindow(Display* display) {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  ::Window active = 0;
-  if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_ACTIVE_WINDOW", False), 0, 1,
-                         False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-      data) {
-    if (count == 1 && format == 32) active = *reinterpret_cast<const ::Window*>(data);
-    XFree(data);
-  }
-  return active;
+  return XWindowTree::firstValue(display, DefaultRootWindow(display),
+                                 XInternAtom(display, "_NET_ACTIVE_WINDOW", False), XA_WINDOW)
+      .value_or(0);
 }
 
 // A value of a startup message, quoted: backslash and quote are escaped.
@@ -77,16 +68,7 @@ bool XActivation::managed(unsigned long window) {
   XDisplay::with([&](Display* display) {
     XWindowTree::ignoringErrors(display, [&] {
       const Atom state = XInternAtom(display, "WM_STATE", False);
-      Atom type = None;
-      int format = 0;
-      unsigned long count = 0, after = 0;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(display, window, state, 0, 2, False, state, &type, &format, &count, &after, &data) ==
-              Success &&
-          data) {
-        found = type == state && count >= 1;
-        XFree(data);
-      }
+      found = XWindowTree::firstValue(display, window, state, state).has_value();
     });
   });
   return found;

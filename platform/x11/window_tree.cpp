@@ -27,6 +27,21 @@ unsigned long XWindowTree::parentOf(Display* display, unsigned long window) {
   return parent == root ? None : parent;
 }
 
+std::optional<unsigned long> XWindowTree::firstValue(Display* display, unsigned long window, unsigned long name,
+                                                     unsigned long type) {
+  Atom actual = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::optional<unsigned long> value;
+  if (XGetWindowProperty(display, window, name, 0, 1, False, type, &actual, &format, &count, &after, &data) ==
+          Success &&
+      actual == type && format == 32 && count == 1 && data)
+    value = *reinterpret_cast<const unsigned long*>(data);
+  if (data) XFree(data);
+  return value;
+}
+
 bool XWindowTree::embedded(unsigned long window) {
   bool inside = false;
   XDisplay::with([&](Display* display) {
