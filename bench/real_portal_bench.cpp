@@ -4,7 +4,7 @@
 // portals. Prints calls per second; exits 0 with the reason where mutter
 // cannot start here, as the real-portal tests skip, and 1 on any other
 // failure, the portals' services or the grant included, as those tests fail.
-#include "platform/portal/keyboard_layout.h"
+#include "platform/input/keyboard_layout.h"
 #include "platform/portal/devices.h"
 #include "platform/portal/input.h"
 #include "tests/app/portal_dialog.h"

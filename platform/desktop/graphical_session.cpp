@@ -1,5 +1,6 @@
 #include "platform/desktop/graphical_session.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <cstring>
@@ -43,4 +44,9 @@ bool GraphicalSession::present() {
 QByteArray GraphicalSession::platform() {
   if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return {};
   return qEnvironmentVariableIsEmpty("DISPLAY") ? QByteArrayLiteral("wayland") : QByteArrayLiteral("xcb");
+}
+
+bool GraphicalSession::waylandSession() {
+  return qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") ||
+         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }

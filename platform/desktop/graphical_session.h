@@ -18,4 +18,8 @@ bool present();
 // the user's choice stands.
 QByteArray platform();
 
+// A Wayland session, read afresh: XDG_SESSION_TYPE is "wayland" or
+// WAYLAND_DISPLAY is set. Where it is, XTest reaches only XWayland clients.
+bool waylandSession();
+
 }  // namespace GraphicalSession

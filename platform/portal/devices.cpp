@@ -1,9 +1,9 @@
 #include "platform/portal/devices.h"
 
 #include "platform/input/key_positions.h"
-#include "platform/portal/dead_keys.h"
+#include "platform/input/dead_keys.h"
 #include "platform/portal/input.h"
-#include "platform/portal/xkb_keymap.h"
+#include "platform/input/xkb_keymap.h"
 
 #include <X11/keysym.h>
 

@@ -5,7 +5,7 @@
 #include "platform/input/keyboard.h"
 #include "platform/input/media_keys.h"
 #include "platform/input/mouse.h"
-#include "platform/portal/keyboard_layout.h"
+#include "platform/input/keyboard_layout.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "platform/x11/qt_clipboard.h"
 
 #include "platform/core/xdg.h"
-#include "platform/input/input_backend.h"
+#include "platform/desktop/graphical_session.h"
 #include "platform/x11/selection.h"
 
 #include <QClipboard>
@@ -77,6 +77,6 @@ bool QtClipboard::setText(const QString& text) {
 // focused Wayland program would paste something else.
 bool QtClipboard::ownableWithoutFocus() {
   if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return false;
-  return !InputBackend::waylandSession() ||
+  return !GraphicalSession::waylandSession() ||
          !Xdg::currentDesktopIs(QStringLiteral("KDE"), Qt::CaseSensitive);
 }

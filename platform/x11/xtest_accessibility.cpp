@@ -1,7 +1,7 @@
 #include "platform/x11/xtest_accessibility.h"
 
-#include "platform/input/input_backend.h"
+#include "platform/desktop/graphical_session.h"
 #include "platform/x11/display.h"
 
 // XTest reaches only XWayland clients in a Wayland session.
-bool XTestAccessibility::trusted() { return !InputBackend::waylandSession() && XDisplay::available(); }
+bool XTestAccessibility::trusted() { return !GraphicalSession::waylandSession() && XDisplay::available(); }

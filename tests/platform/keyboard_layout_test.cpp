@@ -1,5 +1,5 @@
 // Which layout the desktop types with, from each desktop's own settings.
-#include "platform/portal/keyboard_layout.h"
+#include "platform/input/keyboard_layout.h"
 
 #include <gtest/gtest.h>
 

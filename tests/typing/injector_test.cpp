@@ -1,7 +1,7 @@
 #include "tests/fakes/fake_accessibility.h"
 #include "tests/fakes/fake_clipboard.h"
 #include "tests/fakes/fake_keyboard.h"
-#include "platform/portal/xkb_keymap.h"
+#include "platform/input/xkb_keymap.h"
 #include "typing/injector.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "tests/fakes/fake_accessibility.h"
 #include "tests/fakes/fake_keyboard.h"
 #include "platform/input/key_positions.h"
-#include "platform/portal/xkb_keymap.h"
+#include "platform/input/xkb_keymap.h"
 #include "typing/key_chord.h"
 #include "typing/key_table.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/portal/keyboard_layout.h"
+#include "platform/input/keyboard_layout.h"
 #include "platform/input/layout_keys.h"
 
 #include <QtGlobal>

@@ -1,6 +1,7 @@
-#include "platform/input/input_backend.h"
+#include "platform/backend/input_backend.h"
 
 #include "platform/atspi/focused_text.h"
+#include "platform/desktop/graphical_session.h"
 #include "platform/portal/devices.h"
 #include "platform/portal/input.h"
 #include "platform/x11/focus.h"
@@ -12,13 +13,8 @@
 
 #include <QString>
 
-bool InputBackend::waylandSession() {
-  return qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") ||
-         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
 bool InputBackend::portal() {
-  static const bool chosen = waylandSession();
+  static const bool chosen = GraphicalSession::waylandSession();
   return chosen;
 }
 

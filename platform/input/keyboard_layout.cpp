@@ -1,10 +1,10 @@
-#include "platform/portal/keyboard_layout.h"
+#include "platform/input/keyboard_layout.h"
 
 #include "platform/dbus/values.h"
 #include "platform/dbus/wait.h"
 #include "platform/core/files.h"
 #include "platform/core/xdg.h"
-#include "platform/portal/gnome_settings.h"
+#include "platform/input/gnome_settings.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

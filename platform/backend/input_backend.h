@@ -7,8 +7,6 @@
 // (input_backend.cpp), the one place that names the backends.
 namespace InputBackend {
 
-// Read afresh: XDG_SESSION_TYPE is "wayland" or WAYLAND_DISPLAY is set.
-bool waylandSession();
 // Decided once, at the first use of the input layers, and kept for the run.
 bool portal();
 

@@ -1,4 +1,4 @@
-#include "platform/portal/xkb_keymap.h"
+#include "platform/input/xkb_keymap.h"
 
 #include "platform/core/lazy_library.h"
 

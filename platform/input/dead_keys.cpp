@@ -1,4 +1,4 @@
-#include "platform/portal/dead_keys.h"
+#include "platform/input/dead_keys.h"
 
 #include <QChar>
 #include <QList>

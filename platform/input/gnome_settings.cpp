@@ -1,4 +1,4 @@
-#include "platform/portal/gnome_settings.h"
+#include "platform/input/gnome_settings.h"
 
 #include "platform/core/lazy_library.h"
 
