@@ -24,9 +24,11 @@ QString readUnlocked(WidgetSetup& setup, const QString& key) {
 bool writeServing(WidgetSetup& setup, const QString& key, const QString& value) {
   if (!WidgetSetup::isCredential(key)) return setup.write(key, value);
   const std::optional<bool> stored =
-      waitServing<bool>([&setup, key = own(key), value = own(value)](std::function<void(bool)> finished) {
-        std::thread([&setup, key, value, finished = std::move(finished)] { finished(setup.write(key, value)); })
-            .detach();
+      waitServing<bool>([&setup, &key, &value](std::function<void(bool)> finished) {
+        // Copies of its own: no buffer of the main thread's reaches the worker.
+        std::thread([&setup, key = own(key), value = own(value), finished = std::move(finished)] {
+          finished(setup.write(key, value));
+        }).detach();
       });
   return stored.value_or(false);
 }
