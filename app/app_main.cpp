@@ -62,8 +62,9 @@ void AppMain::applicationDidFinishLaunching() {
   QApplication::setWindowIcon(StatusPicture::icon());
   // Before any queue reads the settings. Moving an old file's clear-text
   // credentials into the store, which may wait for an unlock prompt, runs in
-  // the background from here.
-  WidgetSetup::shared();
+  // the background from here. A credential the board found locked is asked
+  // for once a phone listens, and the board loads it again once it opened.
+  WidgetSetup::shared().whenUnlocked([] { BoardFeed::shared().unlocked(); });
   BoardHooks::plug(BoardFeed::shared(), LiveBars::shared(), DiscordLink::shared());
   const QString name = deviceName(HostNames::loginName(), HostNames::prettyName());
   // The link reaches the button model, the widget book, the desk and the
@@ -95,6 +96,7 @@ void AppMain::applicationDidFinishLaunching() {
     });
   };
   radio_->onClientsChange = [self](int count) {
+    WidgetSetup::shared().phones(count > 0);
     Main::async([self, count] {
       if (!self) return;
       self->clients_ = count;

@@ -21,6 +21,7 @@ public:
   std::span<const char* const> kinds() const override;
   double age() const override { return 12; }
   void load() override;
+  bool readsCredentials() const override { return true; }
   void show(QJsonObject& board) const override;
 
 private:

@@ -190,6 +190,15 @@ void BoardFeed::plug(Discord discord) {
   queue_.async([this, discord = std::move(discord)]() mutable { discord_.plug(std::move(discord)); });
 }
 
+void BoardFeed::unlocked() {
+  // Posted before the next note can post its refresh, which then finds them due.
+  queue_.async([this] {
+    for (Scheduled& due : sources_)
+      if (due.source.readsCredentials()) due.at = kPast;
+  });
+  hooked();
+}
+
 // The next note refreshes; its refresh runs after the hook is in place.
 void BoardFeed::hooked() {
   const std::lock_guard guard(shownLock_);

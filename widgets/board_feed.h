@@ -89,6 +89,9 @@ public:
   // effect from the next refresh.
   void plug(Bars bars);
   void plug(Discord discord);
+  // A credential the board asked for was unlocked: the sources that read one
+  // load again from the next note on. Any thread; returns at once.
+  void unlocked();
 
   class Testing;
 

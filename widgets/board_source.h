@@ -17,6 +17,9 @@ public:
   // Seconds its values stay current.
   virtual double age() const = 0;
   virtual void load() = 0;
+  // Whether load() reads a credential: it loads again once one the board
+  // asked for is unlocked.
+  virtual bool readsCredentials() const { return false; }
   // Adds its keys, with their missing texts while nothing is loaded.
   virtual void show(QJsonObject& board) const = 0;
 };

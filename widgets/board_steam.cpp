@@ -86,7 +86,7 @@ std::optional<QJsonObject> BoardSteam::call(const QByteArray& pathAndQuery) cons
 }
 
 void BoardSteam::load() {
-  const QString key = setup_().read(QStringLiteral("steamKey")).trimmed();
+  const QString key = setup_().readForBoard(QStringLiteral("steamKey")).trimmed();
   const QString raw = setup_().read(QStringLiteral("steamId")).trimmed();
   std::optional<QString> resolved;
   if (!key.isEmpty() && !raw.isEmpty()) resolved = resolve(raw, key);

@@ -22,6 +22,7 @@ public:
   std::span<const char* const> kinds() const override;
   double age() const override { return 45; }
   void load() override;
+  bool readsCredentials() const override { return true; }
   void show(QJsonObject& board) const override;
 
 private:

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -49,11 +50,11 @@ bool WidgetSetup::isCredential(const QString& key) {
 }
 
 WidgetSetup::WidgetSetup(QString file, std::shared_ptr<Credentials> credentials)
-    : file_(std::move(file)), credentials_(std::move(credentials)), values_(load(file_)) {}
+    : file_(std::move(file)), credentials_(std::move(credentials)), lane_(credentials_), values_(load(file_)) {}
 
 bool WidgetSetup::moveClearCredentials(double seconds) {
-  // Shared with a worker that may outlive the wait (and this object): it
-  // holds only copies and the store.
+  // Shared with the lane's worker, which may outlive the wait (and this
+  // object): it holds only copies.
   struct Move {
     std::vector<std::pair<QString, QString>> clear;
     std::vector<bool> moved;
@@ -67,17 +68,17 @@ bool WidgetSetup::moveClearCredentials(double seconds) {
   }
   if (move->clear.empty()) return true;
   move->moved.assign(move->clear.size(), false);
-  std::thread([move, credentials = credentials_, storing = storing_] {
+  lane_.run([move](Credentials& credentials) {
     for (std::size_t i = 0; i < move->clear.size(); ++i) {
       const auto& [key, value] = move->clear[i];
-      const std::lock_guard order(*storing);
       // An item already in the store is what read() answers, so the
       // clear-text copy is the older one and goes; otherwise it goes once
-      // it is stored.
-      move->moved[i] = credentials->find(key) || credentials->store(key, value);
+      // it is stored, which is not tried while storing would bring up a
+      // prompt nobody asked for.
+      move->moved[i] = credentials.find(key) || (!credentials.storeAsks() && credentials.store(key, value));
     }
     move->done.finish();
-  }).detach();
+  });
   if (!move->done.wait(seconds)) return false;
   const std::lock_guard guard(lock_);
   bool changed = false;
@@ -100,46 +101,72 @@ QString WidgetSetup::read(const QString& key) const {
       if (it != unstored_.constEnd()) return own(*it);
     }
     if (std::optional<QString> stored = credentials_->find(key)) return *stored;
-    if (std::optional<QString> opened = unlocked(key)) return *opened;
   }
   const std::lock_guard guard(lock_);
   return own(values_.value(key));
 }
 
-std::optional<QString> WidgetSetup::unlocked(const QString& key) const {
-  if (!credentials_->locked(key)) return std::nullopt;
+QString WidgetSetup::readForBoard(const QString& key) {
+  QString value = read(key);
+  if (value.isEmpty() && isCredential(key) && credentials_->locked(key)) askForBoard(key);
+  return value;
+}
+
+void WidgetSetup::askForBoard(const QString& key) {
   {
-    const std::lock_guard guard(unlocking_->lock);
-    if (unlocking_->asking || unlocking_->refused) return std::nullopt;
-    unlocking_->asking = true;
-  }
-  // The prompt waits for the user without a limit: a worker of its own waits
-  // for it, and the reader for the worker as long as the move would.
-  auto box = std::make_shared<Holder>();
-  std::thread([box, credentials = credentials_, unlocking = unlocking_, key = own(key)] {
-    const bool opened = credentials->unlock(key);
-    std::optional<QString> value = opened ? credentials->find(key) : std::nullopt;
-    {
-      const std::lock_guard guard(unlocking->lock);
-      unlocking->asking = false;
-      if (!opened) unlocking->refused = true;
+    const std::lock_guard guard(board_->lock);
+    if (!board_->phones) {
+      board_->wanted.insert(own(key));
+      return;
     }
-    box->text = std::move(value);
-    box->finish();
-  }).detach();
-  if (!box->wait(kUnlockSeconds) || !box->text) return std::nullopt;
-  return own(*box->text);
+  }
+  unlock(key, [board = board_](Unlock outcome) {
+    if (outcome != Unlock::opened) return;
+    std::function<void()> hook;
+    {
+      const std::lock_guard guard(board->lock);
+      hook = board->unlocked;
+    }
+    if (hook) hook();
+  });
+}
+
+void WidgetSetup::phones(bool listening) {
+  QSet<QString> wanted;
+  {
+    const std::lock_guard guard(board_->lock);
+    board_->phones = listening;
+    if (listening) wanted.swap(board_->wanted);
+  }
+  for (const QString& key : wanted) askForBoard(key);
+}
+
+void WidgetSetup::whenUnlocked(std::function<void()> hook) {
+  const std::lock_guard guard(board_->lock);
+  board_->unlocked = std::move(hook);
+}
+
+void WidgetSetup::unlock(const QString& key, std::function<void(Unlock)> done) {
+  if (!isCredential(key)) return done(Unlock::opened);
+  lane_.unlock(key, std::move(done));
 }
 
 bool WidgetSetup::write(const QString& key, const QString& value) {
   if (isCredential(key)) {
-    bool stored = false;
-    {
-      const std::lock_guard order(*storing_);
-      stored = credentials_->store(key, value);
-    }
+    // Storing into a locked store brings up its prompt: it takes its turn
+    // with the others. Shared with the lane's worker.
+    struct Stored {
+      bool ok = false;
+      std::binary_semaphore done{0};
+    };
+    auto stored = std::make_shared<Stored>();
+    lane_.run([stored, key = own(key), value = own(value)](Credentials& credentials) {
+      stored->ok = credentials.store(key, value);
+      stored->done.release();
+    });
+    stored->done.acquire();
     const std::lock_guard guard(lock_);
-    if (!stored) {
+    if (!stored->ok) {
       // The clear-text value an old file held stays where it is: never lose
       // a credential, never write one to the file.
       unstored_.insert(own(key), own(value));

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "platform/secret/credentials.h"
+#include "platform/secret/prompt_lane.h"
 
 #include <QMap>
+#include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,22 +19,21 @@
 // until the program ends. Safe on any thread: one lock guards the map and
 // every write of the file, so the file always holds the last change. The
 // credential store is never called while the lock is held, since storing may
-// wait for the user to unlock it.
+// wait for the user to unlock it; the user is asked to unlock only for a
+// phone's board or a form the user opened.
 class WidgetSetup final {
 public:
+  using Unlock = Credentials::Unlock;
+
   // The process-wide instance on "sources.json" in the program's data folder
   // and the desktop's credential store; created once, also under concurrent
   // first use, and never destroyed. Its first use starts moving clear-text
   // credentials into the store in the background (moveClearCredentials with
-  // kMoveSeconds), so a store that asks to be unlocked holds up nothing.
+  // kMoveSeconds).
   static WidgetSetup& shared();
 
-  // How long the background move waits for the store: a person has time to
-  // answer an unlock or "new keyring" prompt.
+  // How long the background move waits for the store.
   static constexpr double kMoveSeconds = 60;
-  // How long a read waits for the user to answer the store's prompt to unlock
-  // a locked credential: as long as the move.
-  static constexpr double kUnlockSeconds = kMoveSeconds;
 
   // Reads `file`. A missing, unreadable or malformed file (anything but an
   // object of strings) gives an empty map. Never calls the credential store.
@@ -41,45 +43,60 @@ public:
 
   static bool isCredential(const QString& key);
 
-  // The value of `key`, "" when there is none. Never fails. A credential
-  // whose item is locked is unlocked through the store's own prompt on the
-  // calling thread, waiting at most kUnlockSeconds for the user (the prompt
-  // may stay up longer; the value is there for the reads after the answer).
-  // One prompt at a time; after a refusal no other in this run, and the item
-  // stays in the store.
+  // The value of `key`, "" when there is none. Never fails, never asks the
+  // user: a credential whose item is locked reads as the clear-text copy an
+  // old file held, or "".
   QString read(const QString& key) const;
+  // read() for the phones' board (its loaders and the Discord link): when
+  // nothing but a locked item holds the credential, its unlock is asked for
+  // without waiting, at once while a phone listens, else as soon as one
+  // does; whenUnlocked's hook runs once it opened.
+  QString readForBoard(const QString& key);
+  // Asks for the credential's locked item to be unlocked (the store's own
+  // prompt, one at a time over every caller) and returns at once; `done`
+  // gets the outcome on another thread. `opened` at once when nothing is
+  // locked. After the user refused a prompt, every later ask answers
+  // `refused` without one; a failed ask (no store, a bus error, the store
+  // gone) stops nothing.
+  void unlock(const QString& key, std::function<void(Unlock)> done);
+  // Whether a phone listens; any thread.
+  void phones(bool listening);
+  // Runs (on another thread) after an unlock the board asked for opened.
+  void whenUnlocked(std::function<void()> hook);
+
   // Stores the value and rewrites the file. False when it did not reach its
   // place: the credential store refused (the value then lasts for this run
-  // only) or the file could not be written (the map keeps the value).
+  // only) or the file could not be written (the map keeps the value). A
+  // credential waits for its turn among the store's prompts and may wait for
+  // one: never call it with a credential on the main thread.
   bool write(const QString& key, const QString& value);
   // Moves the credentials the file still holds in clear text into the store
-  // and out of the file, waiting for the store at most `seconds` (a store may
-  // wait for a prompt for ever). False when the time ran out: the clear-text
-  // copies stay for now, and read() answers with them until the store does.
+  // and out of the file, in the store's turn and waiting for it at most
+  // `seconds`. Never asks the user: while storing would have to (the store is
+  // locked), the clear-text copies stay, for read() and the next move. False
+  // when the time ran out.
   bool moveClearCredentials(double seconds);
 
 private:
   bool save() const;  // with lock_ held
-  std::optional<QString> unlocked(const QString& key) const;
+  void askForBoard(const QString& key);
 
   const QString file_;
   const std::shared_ptr<Credentials> credentials_;
+  // Every store call, and every unlock, takes its turn here.
+  PromptLane lane_;
   mutable std::mutex lock_;
-  // Orders every store call that writes: the background move's
-  // look-then-store and a user's write. Without it a move held up by an
-  // unlock prompt could store the file's old value after the user's new
-  // one. Shared, since the move's worker may outlive this object; lock_ is
-  // never taken while it is held.
-  const std::shared_ptr<std::mutex> storing_ = std::make_shared<std::mutex>();
   QMap<QString, QString> values_;
   // Credentials the store refused this run; they win over everything else.
   QMap<QString, QString> unstored_;
-  // Whether an unlock prompt is up, and whether the user refused one. Shared
-  // with the worker that waits for the prompt, which may outlive this object.
-  struct Unlocking {
+  // The board's side, shared with the lane's worker, which may outlive this
+  // object: whether a phone listens, the credentials the board found locked
+  // while none did, and the hook of an opened unlock.
+  struct Board {
     std::mutex lock;
-    bool asking = false;
-    bool refused = false;
+    bool phones = false;
+    QSet<QString> wanted;
+    std::function<void()> unlocked;
   };
-  const std::shared_ptr<Unlocking> unlocking_ = std::make_shared<Unlocking>();
+  const std::shared_ptr<Board> board_ = std::make_shared<Board>();
 };

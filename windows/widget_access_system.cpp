@@ -9,11 +9,8 @@
 // capture.
 bool WidgetAccess::prepare(const QString& kind) {
   DialogPrompter prompter;
-  WidgetSetup& setup = WidgetSetup::shared();
-  const Hands hands{prompter,
-                    [&setup](const QString& key) { return setup.read(key); },
-                    [&setup](const QString& key, const QString& value) { return setup.write(key, value); },
-                    [] { DiscordLink::shared().kick(); },
-                    [] { LiveBars::shared().start(); }};
-  return prepare(kind, hands);
+  Hands wired = hands(prompter, WidgetSetup::shared());
+  wired.kickDiscord = [] { DiscordLink::shared().kick(); };
+  wired.startBars = [] { LiveBars::shared().start(); };
+  return prepare(kind, wired);
 }

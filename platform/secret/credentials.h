@@ -28,10 +28,20 @@ public:
   // Whether the store holds an item for the account that is locked (as every
   // item of a collection is until the user unlocks it). Asks the user nothing.
   virtual bool locked(const QString& account) const;
+  // Whether storing now would have to ask the user: the default collection
+  // is locked or missing (the store would prompt to unlock or create it).
+  // Asks the user nothing; false when no store answers.
+  virtual bool storeAsks() const;
+
+  // How an unlock ended. Only `refused` is the user's answer (the prompt was
+  // dismissed); `failed` is a store that could not be asked: no store, a bus
+  // error, or the store gone while its prompt was up.
+  enum class Unlock { opened, refused, failed };
   // Asks the store to unlock the account's locked items: the store shows its
-  // own prompt, and this waits for the user's answer without a limit. True
-  // when an item was unlocked; a refusal leaves every item as it was.
-  virtual bool unlock(const QString& account);
+  // own prompt, and this waits for the user's answer without a limit.
+  // `opened` also when nothing was locked; a refusal leaves every item as it
+  // was.
+  virtual Unlock unlock(const QString& account);
 
   const QString& service() const { return service_; }
 

@@ -93,6 +93,22 @@ TEST_F(BoardFeedTest, ASourceLoadsOnlyWhilePlacedAndOnceItsAgeHasPassed) {
   }
 }
 
+// A credential the board asked for was unlocked: the sources that read one
+// load again at the next note, before their age has passed.
+TEST_F(BoardFeedTest, AnUnlockedCredentialLoadsItsSourcesAgain) {
+  Kicks kicks;
+  feed().plug(kicks.hooks());
+  board({"discord"});
+  advance(1);
+  board({"discord"});
+  EXPECT_EQ(*kicks.count, 1);
+  feed().unlocked();
+  board({"discord"});
+  EXPECT_EQ(*kicks.count, 2);
+  board({"discord"});
+  EXPECT_EQ(*kicks.count, 2);
+}
+
 // Each push tick notes the placed kinds; a board that cannot have changed is
 // not built again.
 TEST_F(BoardFeedTest, ANoteRefreshesOnlyWhenTheBoardCanHaveChanged) {

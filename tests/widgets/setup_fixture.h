@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -18,7 +20,9 @@
 // A credential store in memory; `refuse` makes every store fail, `onStore`
 // runs inside each store (tests block there to play an unlock prompt).
 // Accounts can be locked (lockItem): their items are then not found until an
-// unlock, whose prompt `onUnlock` plays (true: the user unlocked).
+// unlock, whose prompt `onUnlock` plays (opened when unset); `prompts` counts
+// the prompts and `most` the most ever up at once. `asks`: storing would
+// bring up a prompt.
 class MemoryCredentials final : public Credentials {
 public:
   std::optional<QString> find(const QString& account) const override {
@@ -43,13 +47,19 @@ public:
     const std::lock_guard guard(lock_);
     return locked_.contains(account) && items_.contains(account);
   }
-  bool unlock(const QString& account) override {
-    const bool granted = onUnlock && onUnlock();
+  Unlock unlock(const QString& account) override {
+    {
+      const std::lock_guard guard(lock_);
+      ++unlocks_;
+      most_ = std::max(most_, ++up_);
+    }
+    const Unlock outcome = onUnlock ? onUnlock() : Unlock::opened;
     const std::lock_guard guard(lock_);
-    ++unlocks_;
-    if (!granted) return false;
-    return locked_.remove(account) > 0;
+    --up_;
+    if (outcome == Unlock::opened) locked_.remove(account);
+    return outcome;
   }
+  bool storeAsks() const override { return asks; }
   void lockItem(const QString& account) {
     const std::lock_guard guard(lock_);
     locked_.insert(account);
@@ -58,16 +68,23 @@ public:
     const std::lock_guard guard(lock_);
     return unlocks_;
   }
+  int most() const {
+    const std::lock_guard guard(lock_);
+    return most_;
+  }
 
   bool refuse = false;
+  std::atomic<bool> asks = false;
   std::function<void()> onStore;
-  std::function<bool()> onUnlock;
+  std::function<Unlock()> onUnlock;
 
 private:
   mutable std::mutex lock_;
   QMap<QString, QString> items_;
   QSet<QString> locked_;
   int unlocks_ = 0;
+  int up_ = 0;
+  int most_ = 0;
 };
 
 // A folder of the test's own holding "sources.json".

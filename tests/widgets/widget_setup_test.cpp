@@ -131,55 +131,6 @@ TEST_F(WidgetSetupTest, ARefusedCredentialLastsForThisRunOnly) {
   EXPECT_EQ(nextRun.read("steamKey"), "old-clear");
 }
 
-// A locked credential is asked for through the store's prompt when it is
-// read: granted, the value comes; refused, the item stays in the store and no
-// further prompt comes in this run.
-TEST_F(WidgetSetupTest, ALockedCredentialIsUnlockedThroughTheStoresPromptWhenRead) {
-  struct Case {
-    const char* name;
-    bool grant;
-    QString read;
-  };
-  for (const Case& c : {Case{"granted", true, "K-locked"}, Case{"refused", false, ""}}) {
-    SCOPED_TRACE(c.name);
-    auto store = std::make_shared<MemoryCredentials>();
-    ASSERT_TRUE(store->store("steamKey", "K-locked"));
-    store->lockItem("steamKey");
-    store->onUnlock = [&] { return c.grant; };
-    WidgetSetup setup(file(), store);
-    EXPECT_EQ(setup.read("discordSecret"), "");  // no item: nothing to unlock
-    EXPECT_EQ(store->unlocks(), 0);
-    EXPECT_EQ(setup.read("steamKey"), c.read);
-    EXPECT_EQ(setup.read("steamKey"), c.read);
-    EXPECT_EQ(store->unlocks(), 1);
-    EXPECT_TRUE(store->locked("steamKey") != c.grant);
-  }
-}
-
-// While one prompt is up, other reads do not bring up another; they answer
-// what the store has without waiting for it.
-TEST_F(WidgetSetupTest, OnePromptAtATime) {
-  auto store = std::make_shared<MemoryCredentials>();
-  ASSERT_TRUE(store->store("steamKey", "K-1"));
-  store->lockItem("steamKey");
-  std::binary_semaphore answer{0}, asked{0};
-  store->onUnlock = [&] {
-    asked.release();
-    answer.acquire();
-    return true;
-  };
-  WidgetSetup setup(file(), store);
-  QString first;
-  std::thread reader([&] { first = setup.read("steamKey"); });
-  asked.acquire();
-  EXPECT_EQ(setup.read("steamKey"), "");
-  answer.release();
-  reader.join();
-  EXPECT_EQ(first, "K-1");
-  EXPECT_EQ(store->unlocks(), 1);
-  EXPECT_EQ(setup.read("steamKey"), "K-1");
-}
-
 TEST_F(WidgetSetupTest, AnUnwritableFileIsReported) {
   WidgetSetup setup(file() + "/missing-folder/sources.json", keyring);
   EXPECT_FALSE(setup.write("place", "Wien"));

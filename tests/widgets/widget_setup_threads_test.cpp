@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <latch>
 #include <memory>
 #include <semaphore>
@@ -111,6 +112,114 @@ TEST_F(WidgetSetupThreadsTest, ANewSecretWrittenDuringAHeldMoveIsTheOneKept) {
   EXPECT_EQ(store->find("discordSecret"), "s-new");
   EXPECT_EQ(setup.read("discordSecret"), "s-new");
   EXPECT_FALSE(bytes().contains("s-old"));
+}
+
+using Unlock = Credentials::Unlock;
+
+// The outcome of an ask, once it came.
+Unlock asked(WidgetSetup& setup, const QString& key) {
+  std::promise<Unlock> outcome;
+  std::future<Unlock> answered = outcome.get_future();
+  setup.unlock(key, [&outcome](Unlock u) { outcome.set_value(u); });
+  return answered.get();
+}
+
+// The board asks for a locked credential only while a phone listens; its
+// first prompt is the one every asker shares. Only the user's refusal stops
+// further prompts: a store that failed to ask is asked again.
+TEST_F(WidgetSetupThreadsTest, TheBoardAsksForALockedCredentialOnlyWhileAPhoneListens) {
+  struct Case {
+    const char* name;
+    Unlock answer;
+    QString then;
+  };
+  for (const Case& c : {Case{"opened", Unlock::opened, "K-locked"}, Case{"refused", Unlock::refused, ""},
+                        Case{"failed", Unlock::failed, ""}}) {
+    SCOPED_TRACE(c.name);
+    auto store = std::make_shared<MemoryCredentials>();
+    ASSERT_TRUE(store->store("steamKey", "K-locked"));
+    store->lockItem("steamKey");
+    std::binary_semaphore up{0}, answer{0};
+    std::atomic<bool> first = true;
+    store->onUnlock = [&] {
+      if (first.exchange(false)) {
+        up.release();
+        answer.acquire();
+      }
+      return c.answer;
+    };
+    WidgetSetup setup(file(), store);
+    std::atomic<int> reloads = 0;
+    setup.whenUnlocked([&reloads] { ++reloads; });
+    EXPECT_EQ(setup.readForBoard("steamKey"), "");
+    EXPECT_EQ(setup.readForBoard("discordSecret"), "");  // no item: nothing to unlock
+    EXPECT_EQ(setup.read("steamKey"), "");
+    EXPECT_EQ(store->unlocks(), 0) << "no phone listens";
+
+    setup.phones(true);
+    ASSERT_TRUE(up.try_acquire_for(std::chrono::seconds(30)));
+    std::promise<Unlock> form;
+    setup.unlock("steamKey", [&form](Unlock u) { form.set_value(u); });
+    answer.release();
+    EXPECT_EQ(form.get_future().get(), c.answer);
+    EXPECT_EQ(store->unlocks(), 1) << "the form shared the board's prompt";
+    EXPECT_EQ(reloads, c.answer == Unlock::opened ? 1 : 0);
+
+    EXPECT_EQ(setup.readForBoard("steamKey"), c.then);
+    EXPECT_EQ(asked(setup, "steamKey"), c.answer);
+    if (c.answer == Unlock::failed)
+      EXPECT_GE(store->unlocks(), 2) << "asked again";
+    else
+      EXPECT_EQ(store->unlocks(), 1) << "no second prompt";
+  }
+}
+
+// One prompt at a time over every path: while the board's prompt is up, the
+// form's ask joins it, an ask for another credential, a write and the move
+// of an old clear-text secret wait for their turn, and the move never brings
+// up a prompt of its own.
+TEST_F(WidgetSetupThreadsTest, OnePromptAtATimeOverEveryPath) {
+  put(R"({"discordSecret": "s-clear"})");
+  auto store = std::make_shared<MemoryCredentials>();
+  ASSERT_TRUE(store->store("steamKey", "K-1"));
+  store->lockItem("steamKey");
+  store->asks = true;
+  std::binary_semaphore up{0}, answer{0};
+  store->onUnlock = [&] {
+    up.release();
+    answer.acquire();
+    return Unlock::opened;
+  };
+  std::atomic<int> stores = 0;
+  store->onStore = [&stores] { ++stores; };
+  WidgetSetup setup(file(), store);
+  setup.phones(true);
+  EXPECT_EQ(setup.readForBoard("steamKey"), "");
+  ASSERT_TRUE(up.try_acquire_for(std::chrono::seconds(30)));
+
+  std::promise<Unlock> form, other;
+  setup.unlock("steamKey", [&form](Unlock u) { form.set_value(u); });
+  setup.unlock("discordToken", [&other](Unlock u) { other.set_value(u); });
+  std::thread writer([&setup] { EXPECT_TRUE(setup.write("discordToken", "tok")); });
+  EXPECT_FALSE(setup.moveClearCredentials(0.2));
+  EXPECT_EQ(setup.read("discordSecret"), "s-clear");
+  EXPECT_EQ(stores, 0);
+  answer.release();
+  EXPECT_EQ(form.get_future().get(), Unlock::opened);
+  EXPECT_EQ(other.get_future().get(), Unlock::opened);
+  writer.join();
+  EXPECT_EQ(store->unlocks(), 1);
+  EXPECT_EQ(store->most(), 1);
+  EXPECT_EQ(setup.read("steamKey"), "K-1");
+
+  // While storing would ask, the move leaves the clear copy; then it moves it.
+  EXPECT_TRUE(setup.moveClearCredentials(30));
+  EXPECT_TRUE(bytes().contains("s-clear"));
+  store->asks = false;
+  EXPECT_TRUE(setup.moveClearCredentials(30));
+  EXPECT_FALSE(bytes().contains("s-clear"));
+  EXPECT_EQ(store->find("discordSecret"), "s-clear");
+  EXPECT_EQ(store->unlocks(), 1);
 }
 
 }  // namespace

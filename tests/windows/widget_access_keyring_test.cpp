@@ -1,6 +1,12 @@
-#include "platform/secret/credentials.h"
+// The Steam setup through the real settings and GNOME Keyring: the test's own
+// daemon on a bus of the test's own, whose prompts gcr's mock prompter
+// answers, under a service name of each test's own.
 #include "platform/core/files.h"
+#include "platform/core/main_queue.h"
+#include "platform/secret/credentials.h"
+#include "tests/fakes/test_bus.h"
 #include "tests/language/language_fixture.h"
+#include "tests/widgets/keyring_fixture.h"
 #include "tests/windows/scripted_prompter.h"
 #include "widgets/widget_setup.h"
 #include "windows/widget_access.h"
@@ -11,21 +17,28 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
-// The Steam setup through the real settings and the desktop's keyring, under a
-// service name of this test's own so that parallel runs never meet.
+// Before main: libsecret finds the test's keyring and nothing of the desktop's.
+PrivateSession session;
+
 class WidgetAccessKeyring : public LanguageFixture {
 protected:
+  static void SetUpTestSuite() { PromptedKeyring::start(session.bus.address()); }
+  static void TearDownTestSuite() { PromptedKeyring::stop(); }
+
   void SetUp() override {
     LanguageFixture::SetUp();
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "needs the test desktop";
+    if (!PromptedKeyring::up()) GTEST_SKIP() << "needs GNOME Keyring and gcr's mock prompter";
     store("de");
   }
   void TearDown() override {
-    if (keyring_) keyring_->store(QStringLiteral("steamKey"), QString());
+    keyring_->store(QStringLiteral("steamKey"), QString());
     LanguageFixture::TearDown();
   }
 
@@ -38,13 +51,7 @@ TEST_F(WidgetAccessKeyring, TheSteamKeyGoesToTheKeyringAndNeverIntoTheFile) {
   WidgetSetup setup(file, keyring_);
   ScriptedPrompter prompter;
   prompter.answers.push_back(QStringList{QStringLiteral(" 0123ABCD "), QStringLiteral("anna")});
-  const WidgetAccess::Hands hands{prompter,
-                                  [&](const QString& key) { return setup.read(key); },
-                                  [&](const QString& key, const QString& value) { return setup.write(key, value); },
-                                  {},
-                                  {}};
-  if (!keyring_->store(QStringLiteral("probe"), QStringLiteral("x"))) GTEST_SKIP() << "the keyring does not answer";
-  keyring_->store(QStringLiteral("probe"), QString());
+  const WidgetAccess::Hands hands = WidgetAccess::hands(prompter, setup);
 
   ASSERT_TRUE(WidgetAccess::prepare(QStringLiteral("steam"), hands));
   EXPECT_EQ(keyring_->find(QStringLiteral("steamKey")), QStringLiteral("0123ABCD"));
@@ -59,6 +66,40 @@ TEST_F(WidgetAccessKeyring, TheSteamKeyGoesToTheKeyringAndNeverIntoTheFile) {
   EXPECT_FALSE(WidgetAccess::prepare(QStringLiteral("steam-library"), hands));
   ASSERT_EQ(prompter.forms.size(), 2u);
   EXPECT_EQ(prompter.forms[1].fields[0].value, QStringLiteral("0123ABCD"));
+}
+
+// A locked key: the form waits for the keyring's prompt and then shows the
+// key, and meanwhile the main thread serves the phones' actions.
+TEST_F(WidgetAccessKeyring, ThePhonesAreAnsweredWhileTheFormsPromptIsUp) {
+  ASSERT_TRUE(keyring_->store(QStringLiteral("steamKey"), QStringLiteral("K-form")));
+  ASSERT_TRUE(PromptedKeyring::lockDefault());
+  MockPrompter& keyringPrompter = PromptedKeyring::prompter();
+  // Far longer than the main thread takes to run a task.
+  keyringPrompter.delay(10000);
+  keyringPrompter.expectPassword(PromptedKeyring::kPassword.constData(), nullptr);
+  WidgetSetup setup(Files::mainFile(QStringLiteral("sources.json")), keyring_);
+  ScriptedPrompter forms;
+  forms.answers.push_back(std::nullopt);
+
+  std::atomic<bool> served = false;
+  std::atomic<bool> posted = false;
+  std::thread phone([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(keyringPrompter.prompting() && !keyringPrompter.expecting())) {
+      if (std::chrono::steady_clock::now() > until) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    posted = true;
+    Main::async([&] { served = forms.forms.empty() && keyringPrompter.prompting(); });
+  });
+  EXPECT_FALSE(WidgetAccess::prepare(QStringLiteral("steam"), WidgetAccess::hands(forms, setup)));
+  phone.join();
+  keyringPrompter.delay(0);
+  EXPECT_TRUE(posted) << "no prompt came";
+  EXPECT_TRUE(served) << "the phone's action waited for the prompt";
+  ASSERT_EQ(forms.forms.size(), 1u);
+  EXPECT_EQ(forms.forms[0].fields[0].value, QStringLiteral("K-form"));
+  EXPECT_FALSE(keyringPrompter.expecting());
 }
 
 }  // namespace
