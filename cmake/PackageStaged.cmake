@@ -2,9 +2,13 @@
 # cmake/Package.cmake); what it sets here is what the package gets.
 #  - Depends: the libraries that the program and its modules link, found by
 #    dpkg-shlibdeps, before the packages named in cmake/Package.cmake.
-#  - The changelog and the AppStream metadata, written again with the
-#    package's version, so that `cpack -D CPACK_PACKAGE_VERSION=...` makes a
-#    package whose notes name its own version.
+#  - The changelog, the AppStream metadata and the manual page, written again
+#    with the package's version, so that `cpack -D CPACK_PACKAGE_VERSION=...`
+#    makes a package whose notes name its own version.
+#  - The time of every file in the package: SOURCE_DATE_EPOCH, which CPack's
+#    DEB generator reads when it packs (after this script); when it is unset,
+#    the release day's noon (UTC), the changelog's time. So the same commit
+#    packs into the same bytes.
 set(staged "${CPACK_TEMPORARY_DIRECTORY}${CPACK_INSTALL_PREFIX}")
 if(NOT EXISTS "${staged}/bin/zantovel")
   message(FATAL_ERROR "PackageStaged.cmake: no program staged in ${staged}")
@@ -21,6 +25,7 @@ foreach(file IN LISTS staged_files)
     endif()
   endif()
 endforeach()
+list(SORT elf_files)
 # dpkg-shlibdeps wants a source package's control file in the folder it runs in.
 set(work "${CPACK_TOPLEVEL_DIRECTORY}/shlibdeps")
 file(REMOVE_RECURSE "${work}")
@@ -56,9 +61,21 @@ cmake_path(ABSOLUTE_PATH data BASE_DIRECTORY "${CPACK_INSTALL_PREFIX}")
 set(data "${CPACK_TEMPORARY_DIRECTORY}${data}")
 set(ZANTOVEL_CHANGELOG "${data}/doc/zantovel/changelog.gz")
 set(ZANTOVEL_METAINFO "${data}/metainfo/${CPACK_ZANTOVEL_APP_ID}.metainfo.xml")
-foreach(file IN ITEMS "${ZANTOVEL_CHANGELOG}" "${ZANTOVEL_METAINFO}")
+set(ZANTOVEL_MANUAL "${CPACK_ZANTOVEL_MANDIR}")
+cmake_path(ABSOLUTE_PATH ZANTOVEL_MANUAL BASE_DIRECTORY "${CPACK_INSTALL_PREFIX}")
+set(ZANTOVEL_MANUAL "${CPACK_TEMPORARY_DIRECTORY}${ZANTOVEL_MANUAL}/man1/zantovel.1.gz")
+foreach(file IN ITEMS "${ZANTOVEL_CHANGELOG}" "${ZANTOVEL_METAINFO}" "${ZANTOVEL_MANUAL}")
   if(NOT EXISTS "${file}")
     message(FATAL_ERROR "PackageStaged.cmake: ${file} was not staged")
   endif()
 endforeach()
 include("${CPACK_ZANTOVEL_SOURCE}/cmake/ReleaseNotes.cmake")
+
+if("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
+  execute_process(COMMAND env LC_ALL=C TZ=UTC0 date -u +%s -d "${ZANTOVEL_RELEASE_DATE} 12:00:00 UTC"
+    OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT epoch MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "PackageStaged.cmake: no time for the release day ${ZANTOVEL_RELEASE_DATE}")
+  endif()
+  set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
+endif()

@@ -10,6 +10,19 @@
 
 namespace {
 
+// A string value: backslash, newline, tab and carriage return escaped.
+QString stringValue(const QString& text) {
+  QString value;
+  for (QChar c : text) {
+    if (c == QLatin1Char('\\')) value += QStringLiteral("\\\\");
+    else if (c == QLatin1Char('\n')) value += QStringLiteral("\\n");
+    else if (c == QLatin1Char('\t')) value += QStringLiteral("\\t");
+    else if (c == QLatin1Char('\r')) value += QStringLiteral("\\r");
+    else value += c;
+  }
+  return value;
+}
+
 // An Exec argument: quoted when it holds a reserved character, then escaped
 // as a string value; "%" would start a field code.
 QString execArgument(const QString& argument) {
@@ -24,16 +37,7 @@ QString execArgument(const QString& argument) {
     }
     quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
   }
-  QString value;
-  for (QChar c : quoted) {
-    if (c == QLatin1Char('\\')) value += QStringLiteral("\\\\");
-    else if (c == QLatin1Char('\n')) value += QStringLiteral("\\n");
-    else if (c == QLatin1Char('\t')) value += QStringLiteral("\\t");
-    else if (c == QLatin1Char('\r')) value += QStringLiteral("\\r");
-    else if (c == QLatin1Char('%')) value += QStringLiteral("%%");
-    else value += c;
-  }
-  return value;
+  return stringValue(quoted).replace(QLatin1Char('%'), QStringLiteral("%%"));
 }
 
 }  // namespace
@@ -45,9 +49,12 @@ QString LoginItem::entryPath() {
 bool LoginItem::registered() { return QFileInfo::exists(entryPath()); }
 
 QByteArray LoginItem::entry(const QString& executable) {
-  return QStringLiteral("[Desktop Entry]\nType=Application\nName=Zantovel\nExec=%1\nIcon=zantovel\nTerminal=false\n"
-                        "X-GNOME-Autostart-enabled=true\n")
-      .arg(execArgument(executable))
+  // TryExec names the same program as a plain path (no quoting, no field
+  // codes): desktops skip the entry while that file is missing, as after the
+  // package is removed.
+  return QStringLiteral("[Desktop Entry]\nType=Application\nName=Zantovel\nTryExec=%1\nExec=%2\nIcon=zantovel\n"
+                        "Terminal=false\nX-GNOME-Autostart-enabled=true\n")
+      .arg(stringValue(executable), execArgument(executable))
       .toUtf8();
 }
 

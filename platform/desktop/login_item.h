@@ -11,7 +11,8 @@ bool registered();
 // Writes the entry that starts `executable`; false when it cannot be written.
 bool registerProgram(const QString& executable);
 // The entry's text: it runs `executable`, quoted by the Desktop Entry rules,
-// and names the installed icon "zantovel".
+// only while that file is there (TryExec), and names the installed icon
+// "zantovel".
 QByteArray entry(const QString& executable);
 
 // Writes the entry only the first time: a note in the "Zantovel" folder

@@ -8,7 +8,8 @@
 #  - the end-to-end Discord test sees the voice channel through the installed
 #    WebSocket module (the fake Discord application copied out of the build);
 #  - run from under /opt/ (the prefix laid there in its namespace), the program
-#    writes its autostart entry, which runs that program and names its icon.
+#    writes its autostart entry, which runs that program only while it is
+#    there (TryExec names the same path) and names its icon.
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
@@ -99,6 +100,7 @@ wait "$pid" 2>/dev/null || true
 pid=""
 cat "$entry"
 grep -qx 'Exec=/opt/zantovel/bin/zantovel' "$entry" || fail "the entry does not run the installed program"
+grep -qx 'TryExec=/opt/zantovel/bin/zantovel' "$entry" || fail "the entry's TryExec is not the installed program"
 grep -qx 'Icon=zantovel' "$entry" || fail "the entry names no icon"
 [[ -x $prefix/bin/zantovel ]] || fail "the program the entry runs is missing"
 ls "$prefix"/share/icons/hicolor/*/apps/zantovel.* >/dev/null || fail "the icon the entry names is not installed"

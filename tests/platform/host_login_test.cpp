@@ -16,24 +16,68 @@
 namespace {
 
 struct ExecCase {
-  QString executable, exec;
+  QString executable, exec, tryExec;
 };
 const ExecCase kExecCases[] = {
-    {"/usr/bin/zantovel", "Exec=/usr/bin/zantovel\n"},
-    {"/opt/Zan tovel/zantovel", "Exec=\"/opt/Zan tovel/zantovel\"\n"},
-    {"/opt/a\"b$c/z", "Exec=\"/opt/a\\\\\"b\\\\$c/z\"\n"},
-    {"/opt/back\\slash/z", "Exec=\"/opt/back\\\\\\\\slash/z\"\n"},
-    {"/opt/100%/z", "Exec=/opt/100%%/z\n"},
-    {"/opt/tab\there/z", "Exec=\"/opt/tab\\there/z\"\n"},
-    {"/opt/new\nline/z", "Exec=\"/opt/new\\nline/z\"\n"},
-    {"/opt/cr\rhere/z", "Exec=/opt/cr\\rhere/z\n"},
+    {"/usr/bin/zantovel", "Exec=/usr/bin/zantovel\n", "TryExec=/usr/bin/zantovel\n"},
+    {"/opt/Zan tovel/zantovel", "Exec=\"/opt/Zan tovel/zantovel\"\n", "TryExec=/opt/Zan tovel/zantovel\n"},
+    {"/opt/a\"b$c/z", "Exec=\"/opt/a\\\\\"b\\\\$c/z\"\n", "TryExec=/opt/a\"b$c/z\n"},
+    {"/opt/back\\slash/z", "Exec=\"/opt/back\\\\\\\\slash/z\"\n", "TryExec=/opt/back\\\\slash/z\n"},
+    {"/opt/100%/z", "Exec=/opt/100%%/z\n", "TryExec=/opt/100%/z\n"},
+    {"/opt/tab\there/z", "Exec=\"/opt/tab\\there/z\"\n", "TryExec=/opt/tab\\there/z\n"},
+    {"/opt/new\nline/z", "Exec=\"/opt/new\\nline/z\"\n", "TryExec=/opt/new\\nline/z\n"},
+    {"/opt/cr\rhere/z", "Exec=/opt/cr\\rhere/z\n", "TryExec=/opt/cr\\rhere/z\n"},
 };
 
-TEST(LoginItem, ExecIsQuotedByTheDesktopEntryRules) {
+TEST(LoginItem, ExecAndTryExecAreWrittenByTheDesktopEntryRules) {
   for (const ExecCase& c : kExecCases) {
     SCOPED_TRACE(c.executable.toStdString());
-    EXPECT_TRUE(QString::fromUtf8(LoginItem::entry(c.executable)).contains(c.exec))
-        << LoginItem::entry(c.executable).toStdString();
+    const QString entry = QString::fromUtf8(LoginItem::entry(c.executable));
+    EXPECT_TRUE(entry.contains(c.exec)) << entry.toStdString();
+    EXPECT_TRUE(entry.contains(c.tryExec)) << entry.toStdString();
+  }
+}
+
+// GLib (Debian's own Python, with its bindings) reads the entry as the
+// desktops' sessions do: while the program is
+// there, the entry loads and its command line starts that very file; once
+// the file is gone (the package removed), the entry is skipped.
+TEST(LoginItem, DesktopsRunTheProgramOnlyWhileItIsThere) {
+  static const char kRead[] = R"(
+import sys
+from gi.repository import Gio, GLib
+try:
+    info = Gio.DesktopAppInfo.new_from_filename(sys.argv[1])
+except TypeError:  # the constructor returned no entry
+    info = None
+if info is None:
+    sys.stdout.write("skipped")
+else:
+    ok, argv = GLib.shell_parse_argv(info.get_commandline().replace("%%", "%"))
+    sys.stdout.write(argv[0])
+)";
+  QTemporaryDir dir;
+  const QString path = dir.path() + QStringLiteral("/zantovel.desktop");
+  const auto read = [&]() {
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kRead), path});
+    EXPECT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return QString::fromUtf8(python.readAllStandardOutput());
+  };
+  for (const ExecCase& c : kExecCases) {
+    // GLib also looks for Exec's first word as it stands, before "%%" is
+    // read as "%": it never loads an entry whose program's path holds a "%".
+    if (c.executable.contains(QLatin1Char('%'))) continue;
+    SCOPED_TRACE(c.executable.toStdString());
+    const QString program = dir.path() + c.executable;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(program).path()));
+    ASSERT_TRUE(Files::writePlain(program, "#!/bin/sh\n"));
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(Files::writePlain(path, LoginItem::entry(program)));
+    EXPECT_EQ(read(), program);
+    ASSERT_TRUE(QFile::remove(program));
+    EXPECT_EQ(read(), QStringLiteral("skipped"));
   }
 }
 
