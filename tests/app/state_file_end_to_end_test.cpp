@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <ostream>
 
 #include <sys/stat.h>
 
@@ -33,6 +34,10 @@ struct Case {
   Leftovers::StateFileName file;
   Odd odd;
 };
+
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.file.name << (c.odd == Odd::fifo ? " as a FIFO" : " as a link to /dev/zero");
+}
 
 std::vector<Case> cases() {
   std::vector<Case> all;
