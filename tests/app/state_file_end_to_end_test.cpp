@@ -14,10 +14,10 @@ namespace {
 // The program under test shows its windows on this program's own X server.
 PrivateDisplay display;
 
-// Far above what the program holds after its start (some 100 MiB, several
-// times that in the sanitizer builds), far below what reading an endless
+// Far above what the program holds at its peak after the start (some 32 MiB,
+// some 100 MiB in the address build), far below what reading an endless
 // device without a bound reaches within the wait.
-constexpr qint64 kMostResidentKiB = 2 << 20;
+constexpr qint64 kMostResidentKiB = 512 << 10;
 
 // The peak resident size of a process, in KiB; -1 when unknown.
 qint64 peakResidentKiB(qint64 pid) {
