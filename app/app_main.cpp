@@ -1,5 +1,6 @@
 #include "app/app_main.h"
 
+#include "app/leftovers.h"
 #include "app/radio_wiring.h"
 #include "app/status_item.h"
 #include "app/status_picture.h"
@@ -56,6 +57,8 @@ bool AppMain::installed(const QString& executable) {
 }
 
 void AppMain::applicationDidFinishLaunching() {
+  // This is the one instance, and nothing has written yet.
+  Leftovers::removeAll();
   // Program pictures come from the desktop's own icon theme.
   IconTheme::setThemeName(QIcon::themeName());
   // Title bars and task bars show the program's own picture.

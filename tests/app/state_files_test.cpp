@@ -1,3 +1,4 @@
+#include "app/leftovers.h"
 #include "tests/app/state_files.h"
 #include "tests/support/full_disk.h"
 
@@ -114,8 +115,19 @@ bool nextChange(int watch, int ms) {
   return ::read(watch, buffer, sizeof buffer) > 0;
 }
 
+// The new files a killed write of `path` left beside it.
+QStringList newFilesBeside(const QString& path) {
+  const QFileInfo info(path);
+  const QRegularExpression named(QStringLiteral("\\A%1\\.[A-Za-z0-9]{6}\\z")
+                                     .arg(QRegularExpression::escape(info.fileName())));
+  return QDir(info.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(named);
+}
+
+// Killed in the middle of a write, the file is whole; the next start removes
+// what the write left beside it.
 TEST(StateFiles, AKillInTheMiddleOfAWriteLeavesTheOldOrTheNewFileWhole) {
   constexpr int kKills = 12;
+  int left = 0;
   for (const StateFile& file : stateFiles()) {
     SCOPED_TRACE(file.name.toStdString());
     const auto [first, second] = versions(file);
@@ -145,11 +157,15 @@ TEST(StateFiles, AKillInTheMiddleOfAWriteLeavesTheOldOrTheNewFileWhole) {
       ::close(watch);
       ASSERT_TRUE(changing) << "the writer stopped writing";
 
-      const std::optional<QByteArray> left = contents(file.path());
-      if (file.whole) EXPECT_TRUE(file.whole(left)) << left.value_or("missing").toStdString();
-      else EXPECT_TRUE(left == first || left == second) << left.value_or("missing").toStdString();
+      left += int(newFilesBeside(file.path()).size());
+      Leftovers::removeAll();
+      EXPECT_EQ(newFilesBeside(file.path()), QStringList());
+      const std::optional<QByteArray> kept = contents(file.path());
+      if (file.whole) EXPECT_TRUE(file.whole(kept)) << kept.value_or("missing").toStdString();
+      else EXPECT_TRUE(kept == first || kept == second) << kept.value_or("missing").toStdString();
     }
   }
+  std::printf("%d of the kills left a new file beside the old one\n", left);
 }
 
 }  // namespace
