@@ -263,4 +263,38 @@ TEST_F(BluetoothEndToEnd, ThePhonesKeptAreBoundedAndALongPhoneIdIsNotTaken) {
   EXPECT_EQ(readies(), std::size_t(kIds + 1));
 }
 
+// The code stays valid after a pairing, and each pairing with it makes a
+// token: the program keeps the newest 64, in the order they were issued.
+TEST_F(BluetoothEndToEnd, AThousandPairingsKeepOnlyTheNewestTokens) {
+  const QString code = menuCode();
+  ASSERT_FALSE(code.isEmpty());
+  const int p = phone();
+  constexpr int kPairings = 1000;
+  for (int i = 0; i < kPairings; ++i)
+    fake_->send(p, {{QStringLiteral("t"), QStringLiteral("pair")}, {QStringLiteral("code"), code}}, static_cast<std::uint8_t>(i), 200);
+  ASSERT_TRUE(spinUntil([&] { return fake_->messages(p).size() >= std::size_t(kPairings); }, 300));
+  std::vector<QString> tokens;
+  for (const QJsonObject& message : fake_->messages(p)) tokens.push_back(message.value(QLatin1String("token")).toString());
+  ASSERT_EQ(tokens.size(), std::size_t(kPairings));
+
+  const QString file = home_.path() + QStringLiteral("/data/ZantovelBluetooth/tokens.json");
+  const QJsonArray stored = QJsonDocument::fromJson(Files::read(file).value_or("")).array();
+  QJsonArray newest;
+  for (std::size_t i = tokens.size() - 64; i < tokens.size(); ++i)
+    newest.append(QString::fromLatin1(QCryptographicHash::hash(tokens[i].toUtf8(), QCryptographicHash::Sha256).toHex()));
+  EXPECT_EQ(stored, newest);
+
+  const std::pair<QString, const char*> cases[] = {
+      {tokens.back(), "ready"}, {tokens.front(), "needPair"}, {kToken, "needPair"}, {tokens[tokens.size() - 64], "ready"}};
+  std::uint8_t id = 0;
+  for (const auto& [token, answer] : cases) {
+    SCOPED_TRACE(answer);
+    const std::size_t before = fake_->messages(p).size();
+    fake_->send(p, hello(token), ++id);
+    ASSERT_TRUE(received(p, before + 1));
+    EXPECT_EQ(fake_->messages(p).back().value(QLatin1String("t")).toString(), QLatin1String(answer));
+  }
+}
+
 }  // namespace
+
