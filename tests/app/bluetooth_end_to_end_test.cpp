@@ -269,12 +269,20 @@ TEST_F(BluetoothEndToEnd, AThousandPairingsKeepOnlyTheNewestTokens) {
   const QString code = menuCode();
   ASSERT_FALSE(code.isEmpty());
   const int p = phone();
+  // The answers to pairing and "hello", among the pushes a paired phone gets.
+  const auto answers = [&] {
+    std::vector<QJsonObject> found;
+    for (const QJsonObject& message : fake_->messages(p))
+      if (QStringList{"paired", "ready", "needPair"}.contains(message.value(QLatin1String("t")).toString()))
+        found.push_back(message);
+    return found;
+  };
   constexpr int kPairings = 1000;
   for (int i = 0; i < kPairings; ++i)
     fake_->send(p, {{QStringLiteral("t"), QStringLiteral("pair")}, {QStringLiteral("code"), code}}, static_cast<std::uint8_t>(i), 200);
-  ASSERT_TRUE(spinUntil([&] { return fake_->messages(p).size() >= std::size_t(kPairings); }, 300));
+  ASSERT_TRUE(spinUntil([&] { return answers().size() >= std::size_t(kPairings); }, 300));
   std::vector<QString> tokens;
-  for (const QJsonObject& message : fake_->messages(p)) tokens.push_back(message.value(QLatin1String("token")).toString());
+  for (const QJsonObject& message : answers()) tokens.push_back(message.value(QLatin1String("token")).toString());
   ASSERT_EQ(tokens.size(), std::size_t(kPairings));
 
   const QString file = home_.path() + QStringLiteral("/data/ZantovelBluetooth/tokens.json");
@@ -289,10 +297,10 @@ TEST_F(BluetoothEndToEnd, AThousandPairingsKeepOnlyTheNewestTokens) {
   std::uint8_t id = 0;
   for (const auto& [token, answer] : cases) {
     SCOPED_TRACE(answer);
-    const std::size_t before = fake_->messages(p).size();
+    const std::size_t before = answers().size();
     fake_->send(p, hello(token), ++id);
-    ASSERT_TRUE(received(p, before + 1));
-    EXPECT_EQ(fake_->messages(p).back().value(QLatin1String("t")).toString(), QLatin1String(answer));
+    ASSERT_TRUE(spinUntil([&] { return answers().size() > before; }, 30));
+    EXPECT_EQ(answers().back().value(QLatin1String("t")).toString(), QLatin1String(answer));
   }
 }
 
