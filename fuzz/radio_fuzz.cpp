@@ -203,7 +203,7 @@ public:
   void settle() {
     for (int i = 0; i < 2; ++i) {
       radio_->queue().sync([] {});
-      for (int turn = 0; turn < int(kPhones * DeskTurns::kWaiting) + 2 && waiting(); ++turn) FuzzSupport::drainMain();
+      for (int turn = 0; turn < int(kPhones * DeskTurns::kLineLimit) + 2 && waiting(); ++turn) FuzzSupport::drainMain();
       FuzzSupport::drainMain();
     }
     radio_->queue().sync([] {});
@@ -341,12 +341,12 @@ private:
     if (!held) FuzzSupport::broken("what waits for a phone is beyond the bound");
     const bool parts = radio_->queue().sync([this] {
       for (const Peripheral::Central& phone : phones_)
-        if (radio_->held().bytes(phone.identifier) > kHeldPerPhone) return false;
-      return radio_->held().bytes() <= kHeldAll;
+        if (radio_->reassemblies().bytes(phone.identifier) > kHeldPerPhone) return false;
+      return radio_->reassemblies().bytes() <= kHeldAll;
     });
     if (!parts) FuzzSupport::broken("the part messages held are beyond their bounds");
     for (const Peripheral::Central& phone : phones_)
-      if (radio_->waiting(phone.identifier) > DeskTurns::kWaiting)
+      if (radio_->waiting(phone.identifier) > DeskTurns::kLineLimit)
         FuzzSupport::broken("the actions waiting for a phone are beyond their bound");
     const QJsonObject kept =
         QJsonDocument::fromJson(Files::read(Files::mainFile(QStringLiteral("programs.json"))).value_or(QByteArray()))

@@ -6,7 +6,7 @@ bool DeskTurns::offer(const QUuid& phone, Action action) {
   {
     const std::lock_guard guard(lock_);
     std::deque<Action>& line = lines_[phone];
-    if (line.size() >= waiting_) return false;
+    if (line.size() >= lineLimit_) return false;
     if (line.empty()) turns_.push_back(phone);
     line.push_back(std::move(action));
     if (std::exchange(posted_, true)) return true;

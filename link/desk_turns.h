@@ -10,7 +10,7 @@
 #include <mutex>
 
 // The actions phones ask of this computer on their way to the main thread.
-// Each phone has a line of at most kWaiting actions, run in the order they
+// Each phone has a line of at most kLineLimit actions, run in the order they
 // came; the lines take turns (round robin), one action each, so a phone's
 // flood holds up another phone's text by a few actions at most, and what
 // waits is bounded. Offered on the link's queue, run on the main thread
@@ -19,11 +19,11 @@
 // without owning it.
 class DeskTurns final : public std::enable_shared_from_this<DeskTurns> {
 public:
-  static constexpr std::size_t kWaiting = 64;
+  static constexpr std::size_t kLineLimit = 64;
   using Action = std::function<void()>;
   using Post = std::function<void(std::function<void()> task)>;
 
-  explicit DeskTurns(Post post, std::size_t waiting = kWaiting) : post_(std::move(post)), waiting_(waiting) {}
+  explicit DeskTurns(Post post, std::size_t lineLimit = kLineLimit) : post_(std::move(post)), lineLimit_(lineLimit) {}
   DeskTurns(const DeskTurns&) = delete;
   DeskTurns& operator=(const DeskTurns&) = delete;
 
@@ -39,7 +39,7 @@ private:
   void postNext();
 
   const Post post_;
-  const std::size_t waiting_;
+  const std::size_t lineLimit_;
   mutable std::mutex lock_;
   std::map<QUuid, std::deque<Action>> lines_;
   std::deque<QUuid> turns_;  // the phones with a waiting action, next first

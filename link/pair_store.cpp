@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 bool isDigest(const QString& entry) {
@@ -27,15 +29,12 @@ PairStore::PairStore() : url_(Files::bluetoothFile(QStringLiteral("tokens.json")
   bool clearText = false;
   for (const auto& entry : entries) {
     const QString text = entry.toString();
-    if (isDigest(text)) {
-      tokens_.insert(text);
-    } else {
-      tokens_.insert(digest(text));
-      clearText = true;
-    }
+    clearText = clearText || !isDigest(text);
+    keep(isDigest(text) ? text : digest(text));
   }
-  // Tokens from an older file must not stay on disk in the clear.
-  if (clearText) write();
+  // Tokens from an older file must not stay on disk in the clear, nor more
+  // of them than the bound.
+  if (clearText || std::size_t(entries.size()) > tokens_.size()) write();
 }
 
 QString PairStore::digest(const QString& token) {
@@ -43,12 +42,19 @@ QString PairStore::digest(const QString& token) {
 }
 
 bool PairStore::contains(const QString& token) const {
-  return !token.isEmpty() && tokens_.count(digest(token)) > 0;
+  return !token.isEmpty() && std::find(tokens_.begin(), tokens_.end(), digest(token)) != tokens_.end();
 }
 
 void PairStore::add(const QString& token) {
-  tokens_.insert(digest(token));
+  keep(digest(token));
   write();
+}
+
+void PairStore::keep(const QString& digest) {
+  const auto known = std::find(tokens_.begin(), tokens_.end(), digest);
+  if (known != tokens_.end()) tokens_.erase(known);
+  tokens_.push_back(digest);
+  if (tokens_.size() > kMostTokens) tokens_.pop_front();
 }
 
 void PairStore::removeAll() {

@@ -43,7 +43,7 @@ void Radio::start() {
 }
 
 void Radio::limitHeld(qsizetype all, qsizetype perPhone) {
-  queue_.sync([&] { boxes_ = Reassemblies(all, perPhone); });
+  queue_.sync([&] { reassemblies_ = Reassemblies(all, perPhone); });
 }
 
 void Radio::wake() {
@@ -57,7 +57,7 @@ void Radio::wake() {
     notifyChar_ = false;
     pending_.clear();
     // After a sleep the phones reconnect and start their messages afresh.
-    boxes_.clear();
+    reassemblies_.clear();
     manager_.reset();
     manager_ = peripherals_(*this, queue_);
   });
@@ -117,7 +117,7 @@ bool Radio::forget(const QUuid& id) {
   subscribed_.erase(left, subscribed_.end());
   paired_.erase(id);
   phoneOf_.erase(id);
-  boxes_.forget(id);
+  reassemblies_.forget(id);
   // What it asked of this computer and still waits goes with it: nothing
   // is done for a phone that has left.
   turns_->forget(id);

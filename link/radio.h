@@ -112,11 +112,11 @@ public:
   // target check its bounds).
   const ChunkQueue& pending() const { return pending_; }
   // The phones' part messages, likewise.
-  const Reassemblies& held() const { return boxes_; }
+  const Reassemblies& reassemblies() const { return reassemblies_; }
   // How many actions wait for a phone; any thread.
   std::size_t waiting(const QUuid& phone) const { return turns_->waiting(phone); }
   // Smaller bounds for the part messages, for tests and the fuzz target;
-  // before start().
+  // before any phone writes.
   void limitHeld(qsizetype all, qsizetype perPhone);
 
   // Peripheral::Delegate, on the link's queue.
@@ -201,7 +201,7 @@ private:
   std::vector<QUuid> subscribed_;
   std::map<QUuid, Central> centrals_;
   PairGate gate_;
-  Reassemblies boxes_;
+  Reassemblies reassemblies_;
   std::uint8_t nextID_ = 1;
   ChunkQueue pending_;
   std::map<QUuid, QString> phoneOf_;

@@ -63,7 +63,7 @@ void Radio::peripheralDidReceiveWrite(Peripheral& peripheral, const std::vector<
 }
 
 void Radio::take(const QByteArray& value, const Central& central) {
-  const auto bytes = boxes_.push(central.identifier, value, !paired_.count(central.identifier));
+  const auto bytes = reassemblies_.push(central.identifier, value, !paired_.count(central.identifier));
   if (!bytes) return;
   const QJsonDocument document = QJsonDocument::fromJson(*bytes);
   if (!document.isObject() || malformed(document.object())) return;

@@ -75,11 +75,14 @@ int Radio::chunkSize(const QUuid& phone) const {
 
 void Radio::flush() {
   if (!manager_ || !notifyChar_) return;
-  while (!pending_.empty()) {
-    const ChunkQueue::Entry& entry = pending_.front();
+  // A phone the platform refuses waits for the next ready callback; the
+  // others go on in turn meanwhile.
+  ChunkQueue::Refused refused;
+  while (const ChunkQueue::Entry* entry = pending_.next(refused)) {
+    const std::optional<QUuid> target = entry->target;
     std::optional<std::vector<QUuid>> targets;
-    if (entry.target) targets = std::vector<QUuid>{*entry.target};
-    if (!manager_->updateValue(entry.chunk, Ble::notify(), targets)) return;
-    pending_.pop();
+    if (target) targets = std::vector<QUuid>{*target};
+    if (manager_->updateValue(entry->chunk, Ble::notify(), targets)) pending_.pop(target);
+    else refused.insert(ChunkQueue::keyOf(target));
   }
 }

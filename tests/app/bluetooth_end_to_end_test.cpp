@@ -263,4 +263,46 @@ TEST_F(BluetoothEndToEnd, ThePhonesKeptAreBoundedAndALongPhoneIdIsNotTaken) {
   EXPECT_EQ(readies(), std::size_t(kIds + 1));
 }
 
+// The code stays valid after a pairing, and each pairing with it makes a
+// token: the program keeps the newest 64, in the order they were issued.
+TEST_F(BluetoothEndToEnd, AThousandPairingsKeepOnlyTheNewestTokens) {
+  const QString code = menuCode();
+  ASSERT_FALSE(code.isEmpty());
+  const int p = phone();
+  // The answers to pairing and "hello", among the pushes a paired phone gets.
+  const auto answers = [&] {
+    std::vector<QJsonObject> found;
+    for (const QJsonObject& message : fake_->messages(p))
+      if (QStringList{"paired", "ready", "needPair"}.contains(message.value(QLatin1String("t")).toString()))
+        found.push_back(message);
+    return found;
+  };
+  constexpr int kPairings = 1000;
+  for (int i = 0; i < kPairings; ++i)
+    fake_->send(p, {{QStringLiteral("t"), QStringLiteral("pair")}, {QStringLiteral("code"), code}}, static_cast<std::uint8_t>(i), 200);
+  ASSERT_TRUE(spinUntil([&] { return answers().size() >= std::size_t(kPairings); }, 300));
+  std::vector<QString> tokens;
+  for (const QJsonObject& message : answers()) tokens.push_back(message.value(QLatin1String("token")).toString());
+  ASSERT_EQ(tokens.size(), std::size_t(kPairings));
+
+  const QString file = home_.path() + QStringLiteral("/data/ZantovelBluetooth/tokens.json");
+  const QJsonArray stored = QJsonDocument::fromJson(Files::read(file).value_or("")).array();
+  QJsonArray newest;
+  for (std::size_t i = tokens.size() - 64; i < tokens.size(); ++i)
+    newest.append(QString::fromLatin1(QCryptographicHash::hash(tokens[i].toUtf8(), QCryptographicHash::Sha256).toHex()));
+  EXPECT_EQ(stored, newest);
+
+  const std::pair<QString, const char*> cases[] = {
+      {tokens.back(), "ready"}, {tokens.front(), "needPair"}, {kToken, "needPair"}, {tokens[tokens.size() - 64], "ready"}};
+  std::uint8_t id = 0;
+  for (const auto& [token, answer] : cases) {
+    SCOPED_TRACE(answer);
+    const std::size_t before = answers().size();
+    fake_->send(p, hello(token), ++id);
+    ASSERT_TRUE(spinUntil([&] { return answers().size() > before; }, 30));
+    EXPECT_EQ(answers().back().value(QLatin1String("t")).toString(), QLatin1String(answer));
+  }
+}
+
 }  // namespace
+

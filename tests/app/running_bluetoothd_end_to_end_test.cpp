@@ -199,4 +199,62 @@ TEST_F(ManyPhones, PartMessagesOfStrangersGoFirstBeyondTheBoundOverAllPhones) {
   EXPECT_EQ(count(first, "ready"), 0u);
 }
 
+// Phone p floods the program with presses, each answered; then a phone asks
+// for a text. With a daemon that serves several phones a second phone asks,
+// and its answer passes p's backlog, which goes out in p's own pace; with one
+// that serves one phone at a time p asks itself. Either way every answer
+// reaches its phone once.
+class Backlogs : public RunningBluetoothd, public testing::WithParamInterface<QVersionNumber> {
+protected:
+  void SetUp() override {
+    RunningBluetoothd::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(daemon_->start(GetParam()));
+    ASSERT_TRUE(spinUntil([&] { return advertising(); }, 60));
+  }
+  bool several() const { return BluezPeripheral::servesSeveral(GetParam()); }
+};
+
+TEST_P(Backlogs, AnotherPhonesAnswerPassesOnePhonesBacklog) {
+  const int p = phone();
+  daemon_->send(p, hello(kToken), 1);
+  ASSERT_TRUE(received(p, 1));
+  int asker = p;
+  if (several()) {
+    asker = phone();
+    QJsonObject second = hello(kToken);
+    second.insert(QStringLiteral("phone"), QStringLiteral("p2"));
+    daemon_->send(asker, second, 1);
+    ASSERT_TRUE(received(asker, 1));
+  }
+  constexpr int kFlood = 3000;
+  for (int i = 0; i < kFlood; ++i) daemon_->send(p, open(QStringLiteral("p%1").arg(i)), static_cast<std::uint8_t>(2 + i % 250));
+  daemon_->send(asker, {{QStringLiteral("t"), QStringLiteral("send")}, {QStringLiteral("id"), QStringLiteral("q")},
+                        {QStringLiteral("text"), QStringLiteral("QTEXT")}}, 3);
+  const auto asked = [&] {
+    const std::vector<QString> ids = answered(asker);
+    return std::find(ids.begin(), ids.end(), QStringLiteral("q")) != ids.end();
+  };
+  ASSERT_TRUE(spinUntil(asked, 120));
+  // p's backlog goes at most 8 notifications per 50 ms: half of it takes
+  // seconds, q's answer came long before.
+  if (several()) {
+    EXPECT_LT(answered(p).size(), std::size_t(kFlood / 2)) << "q's answer waited behind p's backlog";
+  }
+
+  const std::size_t all = kFlood + (several() ? 0 : 1);
+  ASSERT_TRUE(spinUntil([&] { return answered(p).size() >= all; }, 300));
+  std::vector<QString> ids = answered(p);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+  EXPECT_EQ(ids.size(), all);
+  if (several()) {
+    EXPECT_EQ(answered(asker), std::vector<QString>{QStringLiteral("q")});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, Backlogs, testing::Values(QVersionNumber(5, 66), QVersionNumber(5, 79)),
+                         [](const auto& info) { return QStringLiteral("bluez_%1_%2").arg(info.param.majorVersion()).arg(info.param.minorVersion()).toStdString(); });
+
 }  // namespace
+

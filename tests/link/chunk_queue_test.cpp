@@ -64,10 +64,10 @@ TEST(ChunkQueue, ARefusalWaitsUntilItsLastChunkHasGoneOrTheQueueIsCleared) {
   EXPECT_FALSE(queue.append(message('s', 1), phone, ChunkQueue::Kind::refusal));
   EXPECT_TRUE(queue.append(message('o', 1), other, ChunkQueue::Kind::refusal));
   EXPECT_TRUE(queue.append(message('k', 1), phone, ChunkQueue::Kind::kept));
-  EXPECT_EQ(names(queue), "rrok");
-  queue.pop();
+  EXPECT_EQ(names(queue), "rork");
+  queue.pop(phone);
   EXPECT_TRUE(queue.refusalWaiting(phone));  // half of it is still queued
-  queue.pop();
+  queue.pop(phone);
   EXPECT_FALSE(queue.refusalWaiting(phone));
   EXPECT_TRUE(queue.refusalWaiting(other));
   queue.clearAllButStarted();
@@ -94,16 +94,50 @@ TEST(ChunkQueue, WhatWaitsForOnePhoneIsBoundedByItsOwnPushesFirst) {
   EXPECT_FALSE(queue.append(message('t', 2), phone, ChunkQueue::Kind::replaceable));
   EXPECT_EQ(queue.dropped(), 2u);
   EXPECT_TRUE(queue.append(message('o', 9), other, ChunkQueue::Kind::kept));  // nothing waits for it
-  EXPECT_EQ(names(queue), "paaooooooooo");
+  EXPECT_EQ(names(queue), "poaoaooooooo");  // the phones take turns
   EXPECT_EQ(queue.held(phone), 3 * chunk);
   EXPECT_EQ(queue.held(other), 9 * chunk);
-  queue.pop();
-  queue.pop();
-  queue.pop();
+  for (int i = 0; i < 3; ++i) queue.pop(phone);
   EXPECT_EQ(queue.held(phone), 0);
   EXPECT_TRUE(queue.append(message('b', 2), phone, ChunkQueue::Kind::kept));
   queue.clear();
   EXPECT_EQ(queue.held(other), 0);
+}
+
+// The phones take turns, one chunk each; a phone the platform refuses holds
+// back its own chunks only, and each phone's keep their order.
+TEST(ChunkQueue, EachPhoneHasItsTurnAndARefusedPhoneHoldsBackOnlyItsOwn) {
+  const QUuid p = QUuid::createUuid(), q = QUuid::createUuid();
+  ChunkQueue queue;
+  queue.append(message('a', 2), p, ChunkQueue::Kind::kept);
+  queue.append(message('b', 1), p, ChunkQueue::Kind::kept);
+  queue.append(message('q', 1), q, ChunkQueue::Kind::kept);
+  EXPECT_EQ(names(queue), "aqab");
+  const ChunkQueue::Entry* next = queue.next({p});
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->chunk, message('q', 1)[0]);
+  queue.pop(q);
+  EXPECT_EQ(queue.next({p}), nullptr);
+  EXPECT_EQ(queue.next()->chunk, message('a', 2)[0]);
+}
+
+// A message to every phone goes out once what came before it for any phone
+// has gone, and before what came after it: no phone sees them out of order.
+TEST(ChunkQueue, AMessageToEveryPhoneKeepsItsPlaceForEachPhone) {
+  const QUuid p = QUuid::createUuid(), q = QUuid::createUuid();
+  ChunkQueue queue;
+  queue.append(message('a', 1), p, ChunkQueue::Kind::kept);
+  queue.append(message('e', 2), std::nullopt, ChunkQueue::Kind::kept);
+  queue.append(message('q', 1), q, ChunkQueue::Kind::kept);
+  queue.append(message('b', 1), p, ChunkQueue::Kind::kept);
+  EXPECT_EQ(names(queue), "aeeqb");
+  // While p's earlier message is refused, neither the message to everyone
+  // nor q's later one may pass it.
+  EXPECT_EQ(queue.next({p}), nullptr);
+  queue.pop(p);
+  EXPECT_EQ(queue.next({q})->chunk, message('e', 2)[0]);
+  // While the message to everyone is refused, its later ones wait.
+  EXPECT_EQ(queue.next({QUuid()}), nullptr);
 }
 
 }  // namespace

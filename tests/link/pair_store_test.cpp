@@ -79,4 +79,41 @@ TEST(PairStore, RemoveAllLeavesAnEmptyArray) {
   EXPECT_EQ(*Files::read(home.tokens()), QByteArray("[]"));
 }
 
+// The code stays valid after a pairing: beyond the bound the oldest token
+// gives way, and the file keeps the order they were issued in.
+TEST(PairStore, KeepsTheNewestTokensInTheOrderIssued) {
+  DataHome home;
+  const auto token = [](int i) { return QStringLiteral("TOKEN-%1").arg(i); };
+  const int issued = int(PairStore::kMostTokens) + 36;
+  {
+    PairStore store;
+    for (int i = 0; i < issued; ++i) store.add(token(i));
+    EXPECT_FALSE(store.contains(token(issued - int(PairStore::kMostTokens) - 1)));
+    EXPECT_TRUE(store.contains(token(issued - int(PairStore::kMostTokens))));
+  }
+  QJsonArray expected;
+  for (int i = issued - int(PairStore::kMostTokens); i < issued; ++i) expected.append(PairStore::digest(token(i)));
+  EXPECT_EQ(stored(home), expected);
+  PairStore again;
+  EXPECT_TRUE(again.contains(token(issued - 1)));
+  EXPECT_FALSE(again.contains(token(0)));
+}
+
+// A file from before the bound that holds more keeps its last entries, and
+// is cut down at once.
+TEST(PairStore, ALongerFileKeepsItsLastEntries) {
+  DataHome home;
+  QJsonArray entries;
+  for (int i = 0; i < 70; ++i) entries.append(PairStore::digest(QString::number(i)));
+  writeFile(home, QJsonDocument(entries).toJson());
+  PairStore store;
+  EXPECT_FALSE(store.contains(QStringLiteral("5")));
+  EXPECT_TRUE(store.contains(QStringLiteral("6")));
+  EXPECT_TRUE(store.contains(QStringLiteral("69")));
+  const QJsonArray onDisk = stored(home);
+  ASSERT_EQ(onDisk.size(), qsizetype(PairStore::kMostTokens));
+  EXPECT_EQ(onDisk.first(), entries[6]);
+  EXPECT_EQ(onDisk.last(), entries[69]);
+}
+
 }  // namespace

@@ -298,32 +298,32 @@ TEST_F(RadioTest, PhonesTakeTurnsAndWhatWaitsForOnePhoneIsBounded) {
   pairPhone(b, "pb");
   world->forgetRecords();
   constexpr int kBeyond = 20;
-  const int flood = int(DeskTurns::kWaiting) + kBeyond;
+  const int flood = int(DeskTurns::kLineLimit) + kBeyond;
   for (int i = 0; i < flood; ++i)
     say(a, msg({{"t", "open"}, {"id", QStringLiteral("a%1").arg(i)}, {"button", "/a.desktop"}}));
   for (int i = 0; i < 2 * flood; ++i) say(a, msg({{"t", "track"}, {"dx", i}}));
   say(b, msg({{"t", "send"}, {"id", "b"}, {"text", "from b"}}));
-  EXPECT_EQ(radio->waiting(a.identifier), DeskTurns::kWaiting);
+  EXPECT_EQ(radio->waiting(a.identifier), DeskTurns::kLineLimit);
   // Nothing ran yet (the main thread has not been served); the ones beyond
   // the bound are answered already.
   EXPECT_TRUE(desk.order.empty());
   const std::vector<QJsonObject> early = heard(a);
   ASSERT_EQ(early.size(), std::size_t(kBeyond));
   for (int i = 0; i < kBeyond; ++i)
-    EXPECT_EQ(early[std::size_t(i)], msg({{"t", "sent"}, {"id", QStringLiteral("a%1").arg(DeskTurns::kWaiting + i)}, {"ok", false}}));
+    EXPECT_EQ(early[std::size_t(i)], msg({{"t", "sent"}, {"id", QStringLiteral("a%1").arg(DeskTurns::kLineLimit + i)}, {"ok", false}}));
 
   waitForMessages(b, 1);
   waitForMessages(a, std::size_t(flood));
   drainMain();
-  EXPECT_EQ(desk.launches.size(), DeskTurns::kWaiting);
+  EXPECT_EQ(desk.launches.size(), DeskTurns::kLineLimit);
   EXPECT_TRUE(desk.points.empty());
   // The phones took turns: b's text right after the first of a's.
-  ASSERT_EQ(desk.order.size(), DeskTurns::kWaiting + 1);
+  ASSERT_EQ(desk.order.size(), DeskTurns::kLineLimit + 1);
   EXPECT_EQ(desk.order[1], QStringLiteral("typed from b"));
   // Every message of the flood is answered once, in the order it waited.
   const std::vector<QJsonObject> all = heard(a);
   ASSERT_EQ(all.size(), std::size_t(flood));
-  for (std::size_t i = 0; i < DeskTurns::kWaiting; ++i)
+  for (std::size_t i = 0; i < DeskTurns::kLineLimit; ++i)
     EXPECT_EQ(all[std::size_t(kBeyond) + i].value("id"), QStringLiteral("a%1").arg(i));
   EXPECT_EQ(radio->waiting(a.identifier), 0u);
 }
@@ -380,4 +380,29 @@ TEST_F(RadioTest, ActionsRunOneAfterAnotherAlsoWhileOnePauses) {
   EXPECT_EQ(heard(a)[1].value("id"), QStringLiteral("2"));
 }
 
+// Beyond the bound over all phones the part messages of a phone that has
+// not paired go first, however old the paired phone's is.
+TEST_F(RadioTest, BeyondTheBoundOverAllPhonesAStrangersPartMessagesGoFirst) {
+  radio->limitHeld(2048, Reassembly::kLimit);
+  pairPhone(a);
+  const Central stranger{QUuid::createUuid(), 182};
+  world->subscribe(stranger);
+  const auto ours = Frame::split(QJsonDocument(msg({{"t", "open"}, {"id", "mine"}, {"button", "x"}})).toJson(QJsonDocument::Compact), 20, 70);
+  const auto theirs = Frame::split(QByteArray("{\"t\":\"hello\"}"), 10, 71);
+  world->write(a, ours[0]);  // the oldest part message of all
+  world->write(stranger, theirs[0]);
+  for (int id = 0; id < 20; ++id) {
+    const char header[] = {char(id), 0, 0, 2, 0};
+    world->write(stranger, QByteArray(header, 5) + QByteArray(200, 'x'));
+  }
+  for (std::size_t i = 1; i < theirs.size(); ++i) world->write(stranger, theirs[i]);
+  for (std::size_t i = 1; i < ours.size(); ++i) world->write(a, ours[i]);
+  waitForMessages(a, 2);
+  EXPECT_EQ(heard(a).back().value("id"), QStringLiteral("mine"));
+  EXPECT_LE(onLink([&] { return radio->reassemblies().bytes(); }), 2048);
+  // The stranger's "hello" lost its first part: it is not answered.
+  EXPECT_TRUE(heard(stranger).empty());
+}
+
 }  // namespace
+

@@ -230,4 +230,34 @@ TEST_F(RadioTest, APushBeyond256KiBIsNotSent) {
   }
 }
 
+// One phone's backlog of answers waits behind its own pace only: another
+// phone's answer passes it, and the backlog goes out in the order it was made
+// (the flood beyond the phone's line answered at once, then the actions that
+// waited, as they ran).
+TEST_F(RadioTest, APhonesBacklogHoldsBackOnlyItsOwnAnswersWhichKeepTheirOrder) {
+  pairPhone(a, "pa");
+  pairPhone(b, "pb");
+  world->forgetRecords();
+  world->pace(8);
+  const int flood = int(DeskTurns::kLineLimit) + 36;
+  for (int i = 0; i < flood; ++i)
+    say(a, msg({{"t", "open"}, {"id", QStringLiteral("a%1").arg(i)}, {"button", "x"}}));
+  say(b, msg({{"t", "send"}, {"id", "q"}, {"text", "QTEXT"}}));
+  // No room made for anyone: b's answer comes in b's own pace.
+  ASSERT_TRUE(spinUntil([&] { return !heard(b).empty(); }));
+  EXPECT_EQ(heard(b).front(), msg({{"t", "sent"}, {"id", "q"}, {"ok", true}}));
+  EXPECT_EQ(heard(a).size(), 8u);
+
+  drainActions(a);
+  for (int round = 0; round < flood && heard(a).size() < std::size_t(flood); ++round) {
+    world->ready();
+    settle();
+  }
+  std::vector<QString> expected, got;
+  for (int i = int(DeskTurns::kLineLimit); i < flood; ++i) expected.push_back(QStringLiteral("a%1").arg(i));
+  for (int i = 0; i < int(DeskTurns::kLineLimit); ++i) expected.push_back(QStringLiteral("a%1").arg(i));
+  for (const QJsonObject& answer : heard(a)) got.push_back(answer.value("id").toString());
+  EXPECT_EQ(got, expected);
+}
+
 }  // namespace
