@@ -98,8 +98,10 @@ void AppMain::applicationDidFinishLaunching() {
       self->showMenu();
     });
   };
+  // A locked credential is asked for only while a board is pushed, that is
+  // to a paired phone; a stranger in range brings up no prompt.
+  radio_->onPairedChange = [](int count) { WidgetSetup::shared().phones(count > 0); };
   radio_->onClientsChange = [self](int count) {
-    WidgetSetup::shared().phones(count > 0);
     Main::async([self, count] {
       if (!self) return;
       self->clients_ = count;

@@ -69,6 +69,14 @@ void Radio::status(const QString& word) {
 
 void Radio::reportClients() {
   if (onClientsChange) onClientsChange(static_cast<int>(subscribed_.size()));
+  reportPaired();
+}
+
+void Radio::reportPaired() {
+  if (!onPairedChange) return;
+  const auto connected = std::count_if(paired_.begin(), paired_.end(),
+                                       [this](const QUuid& id) { return centrals_.count(id) > 0; });
+  onPairedChange(static_cast<int>(connected));
 }
 
 void Radio::peripheralDidUpdateState(Peripheral& peripheral) {

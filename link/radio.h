@@ -90,6 +90,8 @@ public:
   // thread.
   std::function<void(const QString& code)> onCodeChange;
   std::function<void(int count)> onClientsChange;
+  // How many of the connected phones are paired: the ones a board is pushed to.
+  std::function<void(int count)> onPairedChange;
   std::function<void(const QString& title)> onPhoneChange;
   std::function<void(const QString& word)> onStatus;  // "an", "aus", "fehler", "sichtbar"
   // Offers the input permission after a refusal; called on the main thread.
@@ -135,6 +137,8 @@ private:
   bool current(const Peripheral& peripheral) const { return &peripheral == manager_.get(); }
   void status(const QString& word);
   void reportClients();
+  void reportPaired();
+  void admitPaired(const Central& central);
   // Drops everything known of a phone; true when it was subscribed.
   bool forget(const QUuid& id);
 

@@ -27,13 +27,18 @@ QJsonObject Radio::welcome(const QString& kind) const {
           {QStringLiteral("host"), model_.hostID ? model_.hostID() : QString()}};
 }
 
+void Radio::admitPaired(const Central& central) {
+  const bool fresh = paired_.insert(central.identifier).second;
+  if (manager_) manager_->admit(central.identifier);
+  if (fresh) reportPaired();
+}
+
 void Radio::hello(const QJsonObject& message, const Central& central) {
   if (!store_.contains(text(message, "token"))) {
     refuse({{QStringLiteral("t"), QStringLiteral("needPair")}}, central);
     return;
   }
-  paired_.insert(central.identifier);
-  if (manager_) manager_->admit(central.identifier);
+  admitPaired(central);
   notePhone(message, central);
   // The phone may have lost its pictures; the next delivery sends them all.
   if (model_.forgetIcons) model_.forgetIcons(phoneOf(central.identifier));
@@ -50,8 +55,7 @@ void Radio::pair(const QJsonObject& message, const Central& central) {
   const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
   store_.add(token);
   notePhone(message, central);
-  paired_.insert(central.identifier);
-  if (manager_) manager_->admit(central.identifier);
+  admitPaired(central);
   QJsonObject answer = welcome(QStringLiteral("paired"));
   answer.insert(QStringLiteral("token"), token);
   reply(answer, central);

@@ -100,7 +100,7 @@ struct FakeDesk {
 struct Reports {
   mutable std::mutex lock;
   std::vector<QString> codes, words, titles;
-  std::vector<int> clients;
+  std::vector<int> clients, paired;
 
   template <class T>
   std::vector<T> get(const std::vector<T> Reports::*field) const {
@@ -121,6 +121,7 @@ protected:
     radio = std::make_shared<Radio>(PairStore(), QStringLiteral("Desk"), world->factory(), model.hooks(), desk.hooks(), push);
     radio->onCodeChange = [this](const QString& code) { add(&Reports::codes, code); };
     radio->onClientsChange = [this](int count) { add(&Reports::clients, count); };
+    radio->onPairedChange = [this](int count) { add(&Reports::paired, count); };
     radio->onPhoneChange = [this](const QString& title) { add(&Reports::titles, title); };
     radio->onStatus = [this](const QString& word) { add(&Reports::words, word); };
     radio->offerAccess = [this] { ++offers; };

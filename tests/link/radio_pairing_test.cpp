@@ -45,6 +45,22 @@ TEST_F(RadioTest, ResetsOfTheWrongCodeCount) {
   }
 }
 
+// What a board waits for: a stranger in range counts for nothing, a pairing
+// and a paired phone's leaving do.
+TEST_F(RadioTest, ThePairedPhonesAreCountedAsTheyPairAndLeave) {
+  world->subscribe(a);
+  world->subscribe(b);
+  say(b, msg({{"t", "pair"}, {"code", wrong(code())}}));
+  EXPECT_EQ(reports.get(&Reports::paired), (std::vector<int>{0, 0}));
+  say(a, msg({{"t", "pair"}, {"code", code()}}));
+  say(a, msg({{"t", "pair"}, {"code", code()}}));
+  EXPECT_EQ(reports.get(&Reports::paired), (std::vector<int>{0, 0, 1}));
+  world->disconnect(b);
+  world->disconnect(a);
+  ASSERT_TRUE(spinUntil([&] { return reports.get(&Reports::paired).size() == 5u; }));
+  EXPECT_EQ(reports.get(&Reports::paired), (std::vector<int>{0, 0, 1, 1, 0}));
+}
+
 TEST_F(RadioTest, CodesMatchWithBlanksAroundThem) {
   const QString forms[] = {" " + code(), code() + "\n", "\t" + code() + " \r\n"};
   for (const QString& form : forms) {
