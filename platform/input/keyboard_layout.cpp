@@ -21,9 +21,18 @@ namespace {
 // localed answers at once; a system bus that hangs must not hold typing.
 constexpr int localedAnswerMs = 500;
 
-QString firstOf(const QString& list) { return list.section(u',', 0, 0).trimmed(); }
+QString entryOf(const QString& list, unsigned index = 0) { return list.section(u',', int(index), int(index)).trimmed(); }
 
-std::optional<KeyboardLayout> fromLocaled() {
+// KWin's word for its group in use over the lists it was built from.
+KeyboardLayout inUse(KeyboardLayout listed, const std::optional<KwinLayouts::InUse>& kwin) {
+  if (kwin && listed.layout != kwin->layout) {
+    listed.layout = kwin->layout;
+    listed.variant.clear();
+  }
+  return listed;
+}
+
+std::optional<KeyboardLayout> fromLocaled(unsigned index) {
   QDBusMessage get = QDBusMessage::createMethodCall(
       QStringLiteral("org.freedesktop.locale1"), QStringLiteral("/org/freedesktop/locale1"),
       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
@@ -37,11 +46,11 @@ std::optional<KeyboardLayout> fromLocaled() {
   if (layouts.isEmpty()) return std::nullopt;
   return KeyboardLayout::fromSystemLists(values.value(QStringLiteral("X11Model")).toString(), layouts,
                                          values.value(QStringLiteral("X11Variant")).toString(),
-                                         values.value(QStringLiteral("X11Options")).toString());
+                                         values.value(QStringLiteral("X11Options")).toString(), index);
 }
 
-KeyboardLayout systemLayout() {
-  if (const std::optional<KeyboardLayout> layout = fromLocaled()) return *layout;
+KeyboardLayout systemLayout(unsigned index = 0) {
+  if (const std::optional<KeyboardLayout> layout = fromLocaled(index)) return *layout;
   if (const std::optional<QByteArray> file = Files::read(QStringLiteral("/etc/default/keyboard")))
     if (const std::optional<KeyboardLayout> layout = KeyboardLayout::fromDefaultFile(*file)) return *layout;
   // Empty names are XKB's own defaults.
@@ -56,8 +65,10 @@ KeyboardLayout KeyboardLayout::active() {
     if (const std::optional<KeyboardLayout> layout = fromInputSources(sources.sources, sources.recent, sources.options))
       return *layout;
   } else if (Xdg::currentDesktopIs(QStringLiteral("KDE"), Qt::CaseInsensitive)) {
+    const std::optional<KwinLayouts::InUse> kwin = KwinLayouts::session().inUse();
     if (const std::optional<QByteArray> file = Files::read(Xdg::configHome() + QStringLiteral("/kxkbrc")))
-      if (const std::optional<KeyboardLayout> layout = fromKdeSettings(*file)) return *layout;
+      if (const std::optional<KeyboardLayout> layout = fromKdeSettings(*file, kwin)) return *layout;
+    return inUse(systemLayout(kwin ? kwin->index : 0), kwin);
   }
   return systemLayout();
 }
@@ -84,7 +95,8 @@ std::optional<KeyboardLayout> KeyboardLayout::fromInputSources(
   return layout;
 }
 
-std::optional<KeyboardLayout> KeyboardLayout::fromKdeSettings(const QByteArray& kxkbrc) {
+std::optional<KeyboardLayout> KeyboardLayout::fromKdeSettings(const QByteArray& kxkbrc,
+                                                              const std::optional<KwinLayouts::InUse>& kwin) {
   QString group;
   QMap<QString, QString> values;
   for (const QString& raw : QString::fromUtf8(kxkbrc).split(u'\n')) {
@@ -98,14 +110,16 @@ std::optional<KeyboardLayout> KeyboardLayout::fromKdeSettings(const QByteArray& 
   }
   // Plasma leaves the layouts to the system unless the user chose some.
   if (values.value(QStringLiteral("Use")) != QLatin1String("true")) return std::nullopt;
-  if (firstOf(values.value(QStringLiteral("LayoutList"))).isEmpty()) return std::nullopt;
-  return fromSystemLists(values.value(QStringLiteral("Model")), values.value(QStringLiteral("LayoutList")),
-                         values.value(QStringLiteral("VariantList")), values.value(QStringLiteral("Options")));
+  if (entryOf(values.value(QStringLiteral("LayoutList"))).isEmpty()) return std::nullopt;
+  return inUse(fromSystemLists(values.value(QStringLiteral("Model")), values.value(QStringLiteral("LayoutList")),
+                               values.value(QStringLiteral("VariantList")), values.value(QStringLiteral("Options")),
+                               kwin ? kwin->index : 0),
+               kwin);
 }
 
 KeyboardLayout KeyboardLayout::fromSystemLists(const QString& model, const QString& layouts, const QString& variants,
-                                               const QString& options) {
-  return {model.trimmed(), firstOf(layouts), firstOf(variants), options.trimmed()};
+                                               const QString& options, unsigned index) {
+  return {model.trimmed(), entryOf(layouts, index), entryOf(variants, index), options.trimmed()};
 }
 
 std::optional<KeyboardLayout> KeyboardLayout::fromDefaultFile(const QByteArray& file) {
@@ -116,7 +130,7 @@ std::optional<KeyboardLayout> KeyboardLayout::fromDefaultFile(const QByteArray& 
     const QRegularExpressionMatch found = match.next();
     values.insert(found.captured(1), found.captured(2));
   }
-  if (firstOf(values.value(QStringLiteral("XKBLAYOUT"))).isEmpty()) return std::nullopt;
+  if (entryOf(values.value(QStringLiteral("XKBLAYOUT"))).isEmpty()) return std::nullopt;
   return fromSystemLists(values.value(QStringLiteral("XKBMODEL")), values.value(QStringLiteral("XKBLAYOUT")),
                          values.value(QStringLiteral("XKBVARIANT")), values.value(QStringLiteral("XKBOPTIONS")));
 }

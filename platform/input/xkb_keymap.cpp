@@ -18,9 +18,6 @@ namespace {
   X(xkb_utf32_to_keysym)
 ZANTOVEL_LAZY_API(Xkb, xkb, "libxkbcommon.so.0", ZANTOVEL_XKB)
 
-// Levels the desktop reaches: none, Shift, AltGr.
-constexpr xkb_level_index_t reachableLevels = 3;
-
 }  // namespace
 
 struct XkbKeymap::Handles {
@@ -53,27 +50,10 @@ std::shared_ptr<const XkbKeymap> XkbKeymap::compile(const KeyboardLayout& layout
   return std::shared_ptr<const XkbKeymap>(new XkbKeymap(std::move(handles)));
 }
 
-bool XkbKeymap::types(quint32 symbol) const {
-  const Xkb& api = handles_->api;
-  xkb_keymap* keymap = handles_->keymap;
-  // The desktop's keymap holds this layout as its group in use; ours holds it alone.
-  constexpr xkb_layout_index_t group = 0;
-  const xkb_keycode_t last = api.xkb_keymap_max_keycode(keymap);
-  for (xkb_keycode_t key = api.xkb_keymap_min_keycode(keymap); key < last; ++key) {
-    const xkb_level_index_t levels = api.xkb_keymap_num_levels_for_key(keymap, key, group);
-    for (xkb_level_index_t level = 0; level < levels; ++level) {
-      const xkb_keysym_t* symbols = nullptr;
-      const int count = api.xkb_keymap_key_get_syms_by_level(keymap, key, group, level, &symbols);
-      for (int i = 0; i < count; ++i)
-        if (symbols[i] == symbol) return level < reachableLevels;
-    }
-  }
-  return false;
-}
-
 LayoutKeys XkbKeymap::keys() const {
   const Xkb& api = handles_->api;
   xkb_keymap* keymap = handles_->keymap;
+  // The desktop's keymap holds this layout as its group in use; ours holds it alone.
   constexpr xkb_layout_index_t group = 0;
   LayoutKeys keys;
   const xkb_keycode_t last = api.xkb_keymap_max_keycode(keymap);

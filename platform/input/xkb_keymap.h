@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
-// A keyboard layout compiled by xkbcommon (opened on first use): which key
-// symbols a compositor that types symbols through its own keymap can reach.
+// A keyboard layout compiled by xkbcommon (opened on first use): what its
+// keys print, for a desktop that takes key codes in that layout.
 class XkbKeymap final {
 public:
   // Nothing where xkbcommon or the layout's description is missing.
@@ -18,13 +18,10 @@ public:
   XkbKeymap(const XkbKeymap&) = delete;
   XkbKeymap& operator=(const XkbKeymap&) = delete;
 
-  // The desktop looks for the symbol key by key, level by level, and types
-  // the first it finds, pressing Shift for the second level and AltGr for
-  // the third; a symbol found first on a higher level, or nowhere, is
-  // dropped.
-  bool types(quint32 symbol) const;
-  // What each key prints on the levels a press reaches, for finding keys by
-  // what they print (the compositor's group in use is this layout).
+  // What each key prints on the levels a press reaches, every key code of
+  // the keymap walked once: whether a character can be typed and which key
+  // and level type it both come from here (the compositor's group in use is
+  // this layout).
   LayoutKeys keys() const;
 
   // The key symbol of a Unicode character, as XKB names it (the legacy

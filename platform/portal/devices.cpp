@@ -58,17 +58,21 @@ std::optional<quint32> symbolFor(char32_t c) {
   return quint32(0x01000000 + c);
 }
 
-// The key symbols that type one character on the layout, a dead key's
-// sequence where the layout reaches it only so; none where it cannot be typed.
-std::optional<std::vector<quint32>> symbolsFor(char32_t character, const XkbKeymap* layout) {
+// The presses that type one character on the layout: the key and level
+// that print it, or a dead key's sequence where the layout reaches it only
+// so; none where it cannot be typed.
+std::optional<std::vector<LayoutKeys::Press>> pressesFor(char32_t character, const LayoutKeys& keys) {
   const std::optional<quint32> symbol = symbolFor(character);
   if (!symbol) return std::nullopt;
-  // Without the keymap the portal's answers are all there is to go by.
-  if (!layout || layout->types(*symbol)) return std::vector<quint32>{*symbol};
-  std::vector<quint32> dead = DeadKeys::sequence(character);
-  const bool reached = !dead.empty() && std::all_of(dead.begin(), dead.end(), [&](quint32 s) { return layout->types(s); });
-  if (!reached) return std::nullopt;
-  return dead;
+  if (std::optional<LayoutKeys::Press> press = keys.press(*symbol)) return std::vector{std::move(*press)};
+  std::vector<LayoutKeys::Press> presses;
+  for (const quint32 dead : DeadKeys::sequence(character)) {
+    std::optional<LayoutKeys::Press> press = keys.press(dead);
+    if (!press) return std::nullopt;
+    presses.push_back(std::move(*press));
+  }
+  if (presses.empty()) return std::nullopt;
+  return presses;
 }
 
 }  // namespace
@@ -102,23 +106,36 @@ bool PortalKeyboard::pasteWith(unsigned flags) {
   return input_.send(chord(flags, pressEvent(method, XK_v), releaseEvent(method, XK_v)));
 }
 
+// By the key and level that print each character, found in the same walk
+// of the keymap that decides whether it can be typed: the desktop's own
+// search for a symbol stops at the first key that has it, on whatever level.
 bool PortalKeyboard::typeCharacters(const QString& text) {
   if (!input_.trusted()) return false;
-  const std::shared_ptr<const XkbKeymap> layout = keymap();
+  const std::optional<LayoutKeys> keys = layoutKeys();
   // A Windows line end is one line break.
   const QList<uint> characters = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toUcs4();
   std::vector<PortalInput::Event> events;
   bool every = true;
   for (const uint character : characters) {
-    const std::optional<std::vector<quint32>> symbols =
-        symbolsFor(character == u'\r' ? U'\n' : char32_t(character), layout.get());
-    if (!symbols) {
-      every = false;
+    const char32_t c = character == u'\r' ? U'\n' : char32_t(character);
+    // Without the keymap the portal's answers are all there is to go by.
+    if (!keys) {
+      const std::optional<quint32> symbol = symbolFor(c);
+      if (!symbol) {
+        every = false;
+        continue;
+      }
+      events.push_back(pressEvent(PortalInput::keysymEvent, int(*symbol)));
+      events.push_back(releaseEvent(PortalInput::keysymEvent, int(*symbol)));
       continue;
     }
-    for (const quint32 symbol : *symbols) {
-      events.push_back(pressEvent(PortalInput::keysymEvent, int(symbol)));
-      events.push_back(releaseEvent(PortalInput::keysymEvent, int(symbol)));
+    const std::optional<std::vector<LayoutKeys::Press>> presses = pressesFor(c, *keys);
+    if (!presses) every = false;
+    for (const LayoutKeys::Press& press : presses.value_or(std::vector<LayoutKeys::Press>{})) {
+      const int input = static_cast<int>(press.xKeyCode - xOffset);
+      const std::vector<PortalInput::Event> typed = chord(
+          0, pressEvent(PortalInput::keycodeEvent, input), releaseEvent(PortalInput::keycodeEvent, input), press.held);
+      events.insert(events.end(), typed.begin(), typed.end());
     }
   }
   return input_.send(events) && every;

@@ -19,13 +19,13 @@ class PortalInput;
 class XkbKeymap;
 
 // Keys by their evdev codes (the X key codes − 8), found by what they print
-// in the keymap of the layout in use or by their positions; the paste
-// shortcuts, the media keys and typed characters by key symbol. The desktop
-// types a symbol only where its keyboard layout has it and drops the rest
-// while the portal still answers yes: a character the active layout reaches
-// only through a dead key is typed as that dead key and its letter (or
-// space), and characters it cannot reach at all are left out and make
-// typeCharacters false.
+// in the keymap of the layout in use or by their positions; typed
+// characters by the key and level that print them there (by key symbol
+// where the keymap cannot be compiled); the paste shortcuts and the media
+// keys by key symbol. A character the active layout reaches only through a
+// dead key is typed as that dead key and its letter (or space), and
+// characters it cannot reach at all are left out and make typeCharacters
+// false, where the desktop would drop them and still answer yes.
 class PortalKeyboard final : public Keyboard {
 public:
   explicit PortalKeyboard(PortalInput& input, std::function<KeyboardLayout()> layout = KeyboardLayout::active);

@@ -43,6 +43,24 @@ TEST(KeyboardLayout, PlasmaTypesWithTheFirstLayoutOfItsListWhereTheUserChoseLayo
   EXPECT_EQ(KeyboardLayout::fromKdeSettings("[Other]\nLayoutList=de\nUse=true\n"), std::nullopt);
 }
 
+// KWin says which of the layouts is in use: the same entry of the lists,
+// and its own name where the lists hold another at that place.
+TEST(KeyboardLayout, PlasmaTypesWithTheLayoutKWinHasInUse) {
+  const QByteArray kxkbrc = "[Layout]\nLayoutList=de,fr\nModel=pc105\nUse=true\nVariantList=nodeadkeys,\n";
+  struct Case {
+    std::optional<KwinLayouts::InUse> kwin;
+    KeyboardLayout expected;
+  };
+  const std::vector<Case> cases{
+      {std::nullopt, named("de", "nodeadkeys", "", "pc105")},
+      {KwinLayouts::InUse{0, QStringLiteral("de")}, named("de", "nodeadkeys", "", "pc105")},
+      {KwinLayouts::InUse{1, QStringLiteral("fr")}, named("fr", "", "", "pc105")},
+      {KwinLayouts::InUse{1, QStringLiteral("us")}, named("us", "", "", "pc105")},
+      {KwinLayouts::InUse{2, QStringLiteral("ru")}, named("ru", "", "", "pc105")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(KeyboardLayout::fromKdeSettings(kxkbrc, c.kwin), c.expected);
+}
+
 TEST(KeyboardLayout, TheSystemDefaultsStartWithTheFirstOfTheirLists) {
   EXPECT_EQ(KeyboardLayout::fromSystemLists(QStringLiteral("pc105"), QStringLiteral("ch,fr"), QStringLiteral("de_nodeadkeys,"),
                                             QStringLiteral("terminate:ctrl_alt_bksp")),

@@ -16,12 +16,15 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 PrivateDisplay display;
 
-// The chords it receives as Qt names them ("Ctrl+Z"), modifier keys and
-// group switches left out.
+// The chords it receives as Qt names them ("Ctrl+Z"), modifier keys,
+// group switches and AltGr left out.
 class Recorder final : public QWidget {
 public:
   Recorder() { setFocusPolicy(Qt::StrongFocus); }
@@ -38,8 +41,10 @@ protected:
       case Qt::Key_Super_L:
         return;
       default:
-        // A group switch has no name.
-        if (const QString chord = QKeySequence(event->keyCombination()).toString(QKeySequence::PortableText); !chord.isEmpty())
+        // A group switch has no name, and neither has AltGr's level
+        // (which the symbol shows).
+        const QKeyCombination pressed(event->modifiers() & ~Qt::GroupSwitchModifier, event->keyCombination().key());
+        if (const QString chord = QKeySequence(pressed).toString(QKeySequence::PortableText); !chord.isEmpty())
           chords << chord;
     }
   }
@@ -55,6 +60,9 @@ struct Layout {
   // What "{CTRL+Z}{CTRL+A}", the shortcut key "command+z" and "command+shift+slash" arrive as:
   // Shift on the key that prints the slash, itself on the Shift level on German and French.
   QStringList arrive;
+  // Shortcut keys played after those, and what they arrive as: symbols on
+  // the Shift or AltGr level, whose key alone would arrive as another chord.
+  std::vector<std::pair<QString, QString>> levels = {};
 };
 
 void PrintTo(const Layout& layout, std::ostream* out) { *out << (layout.layouts + " " + layout.variant).toStdString(); }
@@ -106,7 +114,12 @@ TEST_P(LayoutDesktopTest, KeyTokensAndShortcutKeysArriveAsTheLettersTheyName) {
   ASSERT_TRUE(Injector::inject(QStringLiteral("{CTRL+Z}{CTRL+A}")));
   ASSERT_TRUE(KeyChord::play(QString(), QStringLiteral("command+z")));
   ASSERT_TRUE(KeyChord::play(QString(), QStringLiteral("command+shift+slash")));
-  EXPECT_EQ(heard(GetParam().arrive.size()), GetParam().arrive) << recorder_->chords.join(u',').toStdString();
+  QStringList arrive = GetParam().arrive;
+  for (const auto& [chord, arrives] : GetParam().levels) {
+    ASSERT_TRUE(KeyChord::play(QString(), chord));
+    arrive << arrives;
+  }
+  EXPECT_EQ(heard(arrive.size()), arrive) << recorder_->chords.join(u',').toStdString();
 
   // Text is not keys: it arrives whole whatever the layout.
   focus(edit_);
@@ -118,7 +131,10 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, LayoutDesktopTest,
     testing::Values(
         Layout{QStringLiteral("de"), {}, {}, QStringLiteral("y"), false,
-               {QStringLiteral("Ctrl+Z"), QStringLiteral("Ctrl+A"), QStringLiteral("Ctrl+Z"), QStringLiteral("Ctrl+Shift+/")}},
+               {QStringLiteral("Ctrl+Z"), QStringLiteral("Ctrl+A"), QStringLiteral("Ctrl+Z"), QStringLiteral("Ctrl+Shift+/")},
+               // Shift 7 and AltGr 8 there: without them, Ctrl+7 and Ctrl+8.
+               {{QStringLiteral("command+slash"), QStringLiteral("Ctrl+Shift+/")},
+                {QStringLiteral("command+bracketleft"), QStringLiteral("Ctrl+[")}}},
         Layout{QStringLiteral("fr"), {}, {}, QStringLiteral("w"), false,
                {QStringLiteral("Ctrl+Z"), QStringLiteral("Ctrl+A"), QStringLiteral("Ctrl+Z"), QStringLiteral("Ctrl+Shift+/")}},
         Layout{QStringLiteral("us"), QStringLiteral("dvorak"), {}, QStringLiteral("semicolon"), false,

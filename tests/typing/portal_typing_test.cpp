@@ -5,8 +5,10 @@
 #include "platform/portal/input.h"
 #include "tests/fakes/fake_accessibility.h"
 #include "tests/fakes/fake_clipboard.h"
+#include "tests/fakes/fake_kwin_layouts.h"
 #include "tests/fakes/fake_portal.h"
 #include "tests/fakes/test_bus.h"
+#include "tests/support/headless_kwin.h"
 #include "tests/support/spin.h"
 #include "typing/injector.h"
 #include "typing/key_chord.h"
@@ -30,6 +32,8 @@ Notify code(int c, uint state) { return {QStringLiteral("NotifyKeyboardKeycode")
 Notify sym(int s, uint state) { return {QStringLiteral("NotifyKeyboardKeysym"), {s, state}}; }
 std::vector<Notify> tap(int c) { return {code(c, 1), code(c, 0)}; }
 std::vector<Notify> typed(int s) { return {sym(s, 1), sym(s, 0)}; }
+// A key pressed with the key of its level held around it.
+std::vector<Notify> held(int level, int c) { return {code(level, 1), code(c, 1), code(c, 0), code(level, 0)}; }
 Notify motion(double dx, double dy) { return {QStringLiteral("NotifyPointerMotion"), {dx, dy}}; }
 Notify button(int b, uint state) { return {QStringLiteral("NotifyPointerButton"), {b, state}}; }
 
@@ -72,6 +76,37 @@ protected:
 
   Injector::Devices devices(Accessibility& access) {
     return {access, *keyboard_, clipboard_, [&](int ms) { pauses_.push_back(ms); }};
+  }
+
+  // Plasma with de and fr, switched to fr as the user does; keys follow the
+  // layout KWin has in use, which it says on the bus where it runs.
+  void followKwinsSwitch() {
+    grant();
+    const QByteArray kxkbrc = "[Layout]\nLayoutList=de,fr\nModel=pc105\nUse=true\nVariantList=,\n";
+    KwinLayouts kwin(QDBusConnection(QStringLiteral("program")));
+    keyboard_ = std::make_unique<PortalKeyboard>(*input_, [&] { return *KeyboardLayout::fromKdeSettings(kxkbrc, kwin.inUse()); });
+    constexpr int germanZ = 21, frenchZ = 17, frenchA = 16, levelThree = 84;
+    const auto control = [](int key) { return join({{code(leftCtrl, 1)}, tap(key), {code(leftCtrl, 0)}}); };
+    ASSERT_TRUE(Injector::inject(QStringLiteral("{CTRL+Z}"), devices(*access_)));
+    EXPECT_EQ(portal_->notified(), control(germanZ));
+
+    QDBusMessage set = QDBusMessage::createMethodCall(QStringLiteral("org.kde.keyboard"), QStringLiteral("/Layouts"),
+                                                      QStringLiteral("org.kde.KeyboardLayouts"), QStringLiteral("setLayout"));
+    set << 1u;
+    // Served meanwhile: the fake answers on this thread.
+    ASSERT_EQ(QDBusConnection(QStringLiteral("program")).call(set, QDBus::BlockWithGui).type(), QDBusMessage::ReplyMessage);
+    // Once asked, the layout in use is known from KWin's signal alone.
+    ASSERT_TRUE(spinUntil([&] { return kwin.inUse() == KwinLayouts::InUse{1, QStringLiteral("fr")}; }));
+    portal_->clearNotified();
+    ASSERT_TRUE(Injector::inject(QStringLiteral("{CTRL+Z}{CTRL+A}"), devices(*access_)));
+    ASSERT_TRUE(KeyChord::play(QString(), QStringLiteral("command+z"), *access_, *keyboard_));
+    FakeAccessibility refusing;
+    refusing.accepts = false;
+    clipboard_.ownable = false;
+    ASSERT_TRUE(Injector::inject(QStringLiteral("^é"), devices(refusing)));
+    EXPECT_EQ(portal_->notified(),
+              join({control(frenchZ), control(frenchA), control(frenchZ), held(levelThree, 10), tap(3)}));
+    keyboard_.reset();
   }
 
   TestBus bus_;
@@ -155,61 +190,72 @@ TEST_F(PortalTypingTest, WhereTheClipboardCannotBeOursTheCharactersAreTypedBySym
   refusing.accepts = false;
   clipboard_.ownable = false;
   ASSERT_TRUE(Injector::inject(QStringLiteral("Ab 1\r\n{TAB}z"), devices(refusing)));
-  EXPECT_EQ(portal_->notified(), join({typed(0x41), typed(0x62), typed(0x20), typed(0x31),
-                                       typed(0xff0d),  // the line break, once for CR LF
-                                       tap(15), typed(0x7a)}));
+  EXPECT_EQ(portal_->notified(), join({held(leftShift, keyA), tap(48), tap(57), tap(2),
+                                       tap(keyEnter),  // the line break, once for CR LF
+                                       tap(15), tap(44)}));
   EXPECT_EQ(clipboard_.saves, 0);
   EXPECT_EQ(clipboard_.writes, 0);
 
-  // A character the portal does not take, or one without a symbol, makes the answer false.
+  // A character the portal does not take (by its symbol, where the layout
+  // cannot be compiled), or one without a symbol, makes the answer false.
   portal_->clearNotified();
+  layout_ = {QString(), QStringLiteral("no-such-layout"), QString(), QString()};
   portal_->refusedKeysyms = {0x77};
   EXPECT_FALSE(Injector::inject(QStringLiteral("ok weiter"), devices(refusing)));
   EXPECT_FALSE(Injector::inject(QString::fromUtf8("bell\x07"), devices(refusing)));
 }
 
-// The desktop drops every symbol its layout lacks and still answers yes:
-// only what the layout in use can type is sent, and the answer says whether
-// that was all of it.
+// The desktop drops every symbol its layout lacks and still answers yes,
+// and looks for a symbol only as far as the first key that has it, on
+// whatever level: each character goes by the key and level that print it in
+// the layout in use, and the answer says whether that was all of it.
 TEST_F(PortalTypingTest, OnlyWhatTheActiveLayoutCanTypeIsSentAndAnythingLeftOutMakesTheAnswerFalse) {
   grant();
   FakeAccessibility refusing;
   refusing.accepts = false;
   clipboard_.ownable = false;
-  const KeyboardLayout us{QString(), QStringLiteral("us"), QString(), QString()};
-  const KeyboardLayout german{QString(), QStringLiteral("de"), QString(), QString()};
-  const KeyboardLayout unknown{QString(), QStringLiteral("no-such-layout"), QString(), QString()};
+  const auto named = [](const char* layout) { return KeyboardLayout{QString(), QString::fromLatin1(layout), QString(), QString()}; };
+  constexpr int space = 57, euro = 435, lessGreater = 86, plusMinus = 118;
+  constexpr int keyB = 48, keyE = 18, keyG = 34, keyH = 35, keyL = 38, keyO = 24, keyR = 19;
   struct Case {
     KeyboardLayout layout;
     QString text;
     bool every;
-    std::vector<int> sent;
+    std::vector<Notify> sent;
   };
   const std::vector<Case> cases{
-      {us, QStringLiteral("Hallo"), true, {0x48, 0x61, 0x6c, 0x6c, 0x6f}},
-      {us, QStringLiteral("ä"), false, {}},
-      // The euro sign goes by its XKB name EuroSign, which the evdev keymaps
-      // give a key of its own on every layout; the German one has it with AltGr too.
-      {us, QStringLiteral("Grüße €"), false, {0x47, 0x72, 0x65, 0x20, 0x20ac}},
-      {german, QStringLiteral("Grüße €"), true, {0x47, 0x72, 0xfc, 0xdf, 0x65, 0x20, 0x20ac}},
+      {named("us"), QStringLiteral("Hallo"), true, join({held(leftShift, keyH), tap(keyA), tap(keyL), tap(keyL), tap(keyO)})},
+      {named("us"), QStringLiteral("ä"), false, {}},
+      // The evdev keymaps give the euro sign a key of its own on every
+      // layout; the German one has it with AltGr too.
+      {named("us"), QStringLiteral("Grüße €"), false,
+       join({held(leftShift, keyG), tap(keyR), tap(keyE), tap(space), tap(euro)})},
+      {named("de"), QStringLiteral("Grüße €"), true,
+       join({held(leftShift, keyG), tap(keyR), tap(26), tap(12), tap(keyE), tap(space), tap(euro)})},
       // No layout has the emoji; the combining accent is a dead key there, not a symbol.
-      {german, QStringLiteral("😀 e\u0301"), false, {0x20, 0x65}},
+      {named("de"), QStringLiteral("😀 e\u0301"), false, join({tap(space), tap(keyE)})},
+      // Keys that hold these symbols on a level no press reaches come first
+      // in the keymaps; the keys that print them plainly or with Shift type them.
+      {named("fr"), QStringLiteral("$<>"), true, join({tap(27), tap(lessGreater), held(leftShift, lessGreater)})},
+      {named("es"), QStringLiteral("<>¡¿"), true,
+       join({tap(lessGreater), held(leftShift, lessGreater), tap(13), held(leftShift, 13)})},
+      {named("it"), QStringLiteral("<>"), true, join({tap(lessGreater), held(leftShift, lessGreater)})},
+      {named("se"), QStringLiteral("<>"), true, join({tap(lessGreater), held(leftShift, lessGreater)})},
+      {named("ch"), QStringLiteral("<>"), true, join({tap(lessGreater), held(leftShift, lessGreater)})},
+      {named("de"), QStringLiteral("°±"), true, join({held(leftShift, 41), tap(plusMinus)})},
+      {named("gb"), QStringLiteral("£±"), true, join({held(leftShift, 4), tap(plusMinus)})},
       // DEL and the C1 controls are no characters to type, though XKB names
-      // DEL as the Delete key, and a layout that cannot be compiled leaves
-      // nothing out by itself.
-      {us, QStringLiteral("a\u007fb"), false, {0x61, 0x62}},
-      {unknown, QStringLiteral("a\u0085b\u009fc"), false, {0x61, 0x62, 0x63}},
+      // DEL as the Delete key; a layout that cannot be compiled leaves
+      // nothing out by itself, and its characters go by their symbols.
+      {named("us"), QStringLiteral("a\u007fb"), false, join({tap(keyA), tap(keyB)})},
+      {named("no-such-layout"), QStringLiteral("a\u0085b\u009fc"), false, join({typed(0x61), typed(0x62), typed(0x63)})},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout.layout.toStdString() + " " + c.text.toStdString());
     portal_->clearNotified();
     layout_ = c.layout;
-    EXPECT_EQ(Injector::inject(c.text, devices(refusing)), c.every) << c.text.toStdString();
-    std::vector<Notify> expected;
-    for (const int symbol : c.sent) {
-      const std::vector<Notify> one = typed(symbol);
-      expected.insert(expected.end(), one.begin(), one.end());
-    }
-    EXPECT_EQ(portal_->notified(), expected) << c.text.toStdString();
+    EXPECT_EQ(Injector::inject(c.text, devices(refusing)), c.every);
+    EXPECT_EQ(portal_->notified(), c.sent);
   }
 }
 
@@ -256,33 +302,45 @@ TEST_F(PortalTypingTest, CharactersBehindADeadKeyAreTypedAsTheDeadKeyAndTheirLet
   FakeAccessibility refusing;
   refusing.accepts = false;
   clipboard_.ownable = false;
-  constexpr int deadGrave = 0xfe50, deadAcute = 0xfe51, deadCircumflex = 0xfe52, space = 0x20;
+  // German's dead circumflex left of 1, its acute and (with Shift) grave left of Backspace.
+  constexpr int deadCircumflex = 41, deadAcute = 13, space = 57, keyE = 18;
+  constexpr int levelThree = 84;  // <LVL3>
   struct Case {
     const char* layout;
     QString text;
     bool every;
-    std::vector<int> sent;
+    std::vector<Notify> sent;
   };
   const std::vector<Case> cases{
       {"de", QStringLiteral("^é`´ê"), true,
-       {deadCircumflex, space, deadAcute, 0x65, deadGrave, space, deadAcute, deadAcute, deadCircumflex, 0x65}},
+       join({tap(deadCircumflex), tap(space), tap(deadAcute), tap(keyE), held(leftShift, deadAcute), tap(space),
+             tap(deadAcute), tap(deadAcute), tap(deadCircumflex), tap(keyE)})},
       // French has its own é, and ^ with AltGr.
-      {"fr", QStringLiteral("^é"), true, {0x5e, 0xe9}},
+      {"fr", QStringLiteral("^é"), true, join({held(levelThree, 10), tap(3)})},
       // The plain US layout has no dead keys.
-      {"us", QStringLiteral("é^"), false, {0x5e}},
+      {"us", QStringLiteral("é^"), false, held(leftShift, 7)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layout);
     portal_->clearNotified();
     layout_ = {QString(), QString::fromLatin1(c.layout), QString(), QString()};
     EXPECT_EQ(Injector::inject(c.text, devices(refusing)), c.every);
-    std::vector<Notify> expected;
-    for (const int symbol : c.sent) {
-      const std::vector<Notify> one = typed(symbol);
-      expected.insert(expected.end(), one.begin(), one.end());
-    }
-    EXPECT_EQ(portal_->notified(), expected);
+    EXPECT_EQ(portal_->notified(), c.sent);
   }
+}
+
+TEST_F(PortalTypingTest, OnPlasmaKeysFollowTheLayoutTheRealKWinSwitchedTo) {
+  HeadlessKwin kwin;
+  const QString problem = kwin.start(bus_.address(), "[Layout]\nLayoutList=de,fr\nUse=true\n");
+  if (problem == QLatin1String("kwin_wayland is not installed")) GTEST_SKIP() << problem.toStdString();
+  ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+  followKwinsSwitch();
+}
+
+TEST_F(PortalTypingTest, OnPlasmaKeysFollowTheLayoutKWinsBusInterfaceSays) {
+  FakeKwinLayouts kwin(bus_.address(), {QStringLiteral("de"), QStringLiteral("fr")});
+  ASSERT_TRUE(kwin.publish());
+  followKwinsSwitch();
 }
 
 TEST_F(PortalTypingTest, AClosedSessionRefusesTheNextTextAndItsOfferAsksAgain) {
