@@ -164,7 +164,10 @@ void AppMain::placeStatus(bool reachable) {
 }
 
 void AppMain::showYourself(const QString& token) {
-  if (!window_ || (item_ && item_->reachable())) {
+  // A window that shows comes forward, also one the icon opened; where the
+  // icon is there and no window shows, the icon is the way in.
+  const bool shown = window_ && window_->isVisible();
+  if (!shown && (!window_ || (item_ && item_->reachable()))) {
     // Nothing to show; the launcher's busy pointer still ends.
     XActivation::completeStartup(token);
     return;
