@@ -989,8 +989,8 @@ protected:
     return askProbe(QStringLiteral("Focused")).toString() == title && askProbe(QStringLiteral("Top")).toString() == title;
   }
 
-  // Once the shell ran every timer it had set up to now to fire within a
-  // second (the extension takes an item down after half a second).
+  // Once the shell ran the timers it had set up to now to fire within three
+  // seconds, with which the extension sets an item up and takes it down.
   bool shellCaughtUp() const { return askProbe(QStringLiteral("CatchUp")).toBool(); }
 
   bool gsettings(const QStringList& arguments) {
@@ -1098,7 +1098,8 @@ TEST_F(StatusInGnomeShell, AQuitLeavesNothingInTheShellsLog) {
     ASSERT_TRUE(item);
     const StatusMenu::Entry entries = item->showing(QStringLiteral("Bluetooth wird gestartet"));
     ASSERT_NE(entries.find(QStringLiteral("Beenden")), nullptr);
-    // The extension is done with the item's start.
+    // The extension is done setting the item up: one that goes before makes
+    // it err whatever the order it goes in.
     ASSERT_TRUE(shellCaughtUp());
     const qsizetype before = shellLog().size();
     if (fromExportedMenu) {
@@ -1108,7 +1109,8 @@ TEST_F(StatusInGnomeShell, AQuitLeavesNothingInTheShellsLog) {
       ASSERT_TRUE(openMenu(true));
       pressCtrlQ();
     }
-    EXPECT_TRUE(endsWell());
+    EXPECT_TRUE(endsWell()) << "exit status " << app_.exitStatus() << ", code " << app_.exitCode() << ": "
+                            << app_.readAllStandardError().toStdString();
     // The item is gone from the watcher's list, and what the extension does
     // after that has run.
     EXPECT_TRUE(spinUntil([&] {
