@@ -157,9 +157,13 @@ StatusWindow* AppMain::window() {
 
 void AppMain::placeStatus(bool reachable) {
   if (reachable) {
-    if (window_) window_->hide();
+    // Only a window that stood in for the icon gives way to it: one the
+    // icon opened stays, also when the item learns late that it is listed.
+    if (window_ && standingIn_) window_->hide();
+    standingIn_ = false;
     return;
   }
+  standingIn_ = true;
   window()->show();
 }
 
@@ -175,7 +179,10 @@ void AppMain::showYourself(const QString& token) {
   bringForward(*window_, token);
 }
 
-void AppMain::openWindow(const QString& token) { bringForward(*window(), token); }
+void AppMain::openWindow(const QString& token) {
+  standingIn_ = false;
+  bringForward(*window(), token);
+}
 
 void AppMain::startLoginItem() {
   const QString executable = QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath();

@@ -81,6 +81,8 @@ private:
   bool menuOpen_ = false;
   bool rebuildPending_ = false;
   QPointer<StatusWindow> window_;
+  // The window shows because no icon is there, not because the icon opened it.
+  bool standingIn_ = false;
   SingleInstance* instance_ = nullptr;
   WakeWatch* wake_ = nullptr;
   std::unique_ptr<WidgetWindow> widgets_;

@@ -288,7 +288,7 @@ protected:
     second.setProcessEnvironment(env);
     startOffline(second, QStringLiteral(ZANTOVEL_BINARY));
     ASSERT_TRUE(second.waitForFinished(30000));
-    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     EXPECT_EQ(second.readAllStandardOutput(), QByteArray("Zantovel is already running\n"));
   }
 
@@ -989,6 +989,12 @@ protected:
     return askProbe(QStringLiteral("Focused")).toString() == title && askProbe(QStringLiteral("Top")).toString() == title;
   }
 
+  // Which window is focused and which on top, for a failure's message.
+  std::string inFront() const {
+    return "focused: \"" + askProbe(QStringLiteral("Focused")).toString().toStdString() + "\", on top: \"" +
+           askProbe(QStringLiteral("Top")).toString().toStdString() + '"';
+  }
+
   // Once the shell ran the timers it had set up to now to fire within three
   // seconds, with which the extension sets an item up and takes it down.
   bool shellCaughtUp() const { return askProbe(QStringLiteral("CatchUp")).toBool(); }
@@ -1143,7 +1149,9 @@ TEST_F(StatusInGnomeShellOnWayland, ASecondStartBringsForwardTheWindowTheIconOpe
   ASSERT_FALSE(click.isEmpty());
   ASSERT_EQ(item->callItem(QStringLiteral("ProvideXdgActivationToken"), {click}).type(), QDBusMessage::ReplyMessage);
   ASSERT_EQ(item->callItem(QStringLiteral("Activate"), {0, 0}).type(), QDBusMessage::ReplyMessage);
-  ASSERT_TRUE(spinUntil([&] { return inFrontOfAll(QStringLiteral("Zantovel")); }, 60));
+  ASSERT_TRUE(spinUntil([&] { return inFrontOfAll(QStringLiteral("Zantovel")); }, 60))
+      << inFront() << (app_.state() == QProcess::Running ? ", running: " : ", ended: ")
+      << app_.readAllStandardError().toStdString();
 
   cover_.setProcessEnvironment(env_);
   cover_.setStandardOutputFile(QProcess::nullDevice());
@@ -1156,9 +1164,7 @@ TEST_F(StatusInGnomeShellOnWayland, ASecondStartBringsForwardTheWindowTheIconOpe
   }, 60)) << shellLog().toStdString();
 
   startAgain(QString(), askProbe(QStringLiteral("Token")).toString());
-  EXPECT_TRUE(spinUntil([&] { return inFrontOfAll(QStringLiteral("Zantovel")); }, 30))
-      << "focused: " << askProbe(QStringLiteral("Focused")).toString().toStdString()
-      << ", on top: " << askProbe(QStringLiteral("Top")).toString().toStdString();
+  EXPECT_TRUE(spinUntil([&] { return inFrontOfAll(QStringLiteral("Zantovel")); }, 30)) << inFront();
   EXPECT_EQ(app_.state(), QProcess::Running);
 }
 
