@@ -164,14 +164,21 @@ StatusWindow* AppMain::window() {
 
 void AppMain::placeStatus(bool reachable) {
   if (reachable) {
-    if (window_) window_->hide();
+    // Only a window that stood in for the icon gives way to it: one the
+    // icon opened stays, also when the item learns late that it is listed.
+    if (window_ && standingIn_) window_->hide();
+    standingIn_ = false;
     return;
   }
+  standingIn_ = true;
   window()->show();
 }
 
 void AppMain::showYourself(const QString& token) {
-  if (!window_ || (item_ && item_->reachable())) {
+  // A window that shows comes forward, also one the icon opened; where the
+  // icon is there and no window shows, the icon is the way in.
+  const bool shown = window_ && window_->isVisible();
+  if (!shown && (!window_ || (item_ && item_->reachable()))) {
     // Nothing to show; the launcher's busy pointer still ends.
     XActivation::completeStartup(token);
     return;
@@ -179,7 +186,10 @@ void AppMain::showYourself(const QString& token) {
   bringForward(*window_, token);
 }
 
-void AppMain::openWindow(const QString& token) { bringForward(*window(), token); }
+void AppMain::openWindow(const QString& token) {
+  standingIn_ = false;
+  bringForward(*window(), token);
+}
 
 void AppMain::startLoginItem() {
   const QString executable = QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath();

@@ -51,8 +51,8 @@ private:
   void setUpItem();
   // The window shows while no status icon is really there.
   void placeStatus(bool reachable);
-  // A later start asked for us, with its launcher's token: the window comes
-  // to the front where there is one.
+  // A later start asked for us, with its launcher's token: a window that
+  // shows comes to the front, and a hidden one does where no icon stands in.
   void showYourself(const QString& token);
   // The window instead of a menu that cannot be placed, brought forward.
   void openWindow(const QString& token);
@@ -81,6 +81,8 @@ private:
   bool menuOpen_ = false;
   bool rebuildPending_ = false;
   QPointer<StatusWindow> window_;
+  // The window shows because no icon is there, not because the icon opened it.
+  bool standingIn_ = false;
   SingleInstance* instance_ = nullptr;
   WakeWatch* wake_ = nullptr;
   std::unique_ptr<WidgetWindow> widgets_;

@@ -1,5 +1,6 @@
 #include "app/app_main.h"
 
+#include "app/status_item.h"
 #include "app/status_window.h"
 #include "language/tongue.h"
 #include "link/radio.h"
@@ -115,9 +116,13 @@ void AppMain::support() {
   if (page.isValid()) QDesktopServices::openUrl(page);
 }
 
-// At once, whatever windows are open: quit() would first ask every window to
-// close, and the settings windows only hide when asked.
-void AppMain::quit() { QCoreApplication::exit(0); }
+// Whatever windows are open: quit() would first ask every window to close,
+// and the settings windows only hide when asked. The status area lets the
+// icon go first.
+void AppMain::quit() {
+  if (!item_) return QCoreApplication::exit(0);
+  item_->leave([] { QCoreApplication::exit(0); });
+}
 
 void AppMain::offerAccess() {
   if (Accessibility::system().trusted() || Accessibility::system().offer()) return;

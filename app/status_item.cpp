@@ -32,6 +32,9 @@ constexpr int kNearPx = 64;
 // for this often, for at most this long.
 constexpr int kReleaseLookMs = 20;
 constexpr int kReleaseLooks = 100;
+// How long a host has to let the item go at the end: GNOME's extension takes
+// half a second and a few round trips.
+constexpr int kLeaveBoundMs = 3000;
 
 StatusNotifierItem::Look look() {
   StatusNotifierItem::Look look{kTitle, QString(), QString(), StatusPicture::drawn()};
@@ -66,7 +69,16 @@ StatusItem::StatusItem(QMenu* menu, std::function<void(bool)> onReachable,
   place();
 }
 
+void StatusItem::leave(std::function<void()> done) {
+  leaving_ = true;
+  firstLook_.stop();
+  trayCheck_.stop();
+  if (tray_) tray_->hide();
+  notifier_->leave(std::move(done), kLeaveBoundMs);
+}
+
 void StatusItem::place() {
+  if (leaving_) return;
   if (area_->host()) {
     hideTray();
     notifier_->show();
@@ -131,6 +143,7 @@ void StatusItem::popUpOnceReleased(QPoint at, int looksLeft) {
 }
 
 void StatusItem::report() {
+  if (leaving_) return;
   const bool reachable = area_->host() ? notifier_->listed() : area_->tray() && embedded_;
   // At start only the icon's arrival is told at once, or the window would
   // come up for a moment at every start.

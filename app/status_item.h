@@ -35,6 +35,10 @@ public:
              QObject* parent = nullptr);
 
   bool reachable() const { return reachable_; }
+  // Takes the icon away for good, in the order hosts expect, and runs `done`
+  // once the status area has let it go (within a bound): then the program
+  // may leave the bus. Nothing is reported from then on.
+  void leave(std::function<void()> done);
 
 private:
   void place();
@@ -56,4 +60,5 @@ private:
   bool embedded_ = false;
   bool reported_ = false;
   bool reachable_ = false;
+  bool leaving_ = false;
 };

@@ -1,6 +1,8 @@
 #include "app/status_picture.h"
 
-#include <QBuffer>
+#include "app/status_png.h"
+#include "platform/core/files.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -10,7 +12,6 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 
 #include <cmath>
@@ -102,20 +103,15 @@ QImage handDrawn(const QString& folder, int size) {
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
-  if (!QDir().mkpath(QFileInfo(path).path())) return false;
-  QSaveFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+  return QDir().mkpath(QFileInfo(path).path()) && Files::writeAtomic(path, bytes);
 }
 
 // A hicolor tree of every offered size, each a fixed size of its own.
 bool writeSized(const QString& root) {
   QStringList folders;
   for (int size : StatusPicture::offered()) {
-    const QImage image = StatusPicture::at(size);
-    QByteArray png;
-    QBuffer buffer(&png);
-    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "png")) return false;
-    if (!writeFile(pathIn(root, size), png)) return false;
+    const QByteArray png = StatusPng::encode(StatusPicture::at(size));
+    if (png.isEmpty() || !writeFile(pathIn(root, size), png)) return false;
     folders << QStringLiteral("%1x%1/apps").arg(size);
   }
   QByteArray index = "[Icon Theme]\nName=Hicolor\nDirectories=" + folders.join(QLatin1Char(',')).toUtf8() + "\n";

@@ -12,6 +12,8 @@
 #include <QDBusVariant>
 #include <QtEndian>
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace status_notifier {
@@ -176,7 +178,35 @@ void StatusNotifierItem::hide() {
   setListed(false);
 }
 
+void StatusNotifierItem::leave(std::function<void()> done, int boundMs) {
+  if (left_ || leaving_) return;
+  const bool listed = listed_;
+  leaving_ = std::move(done);
+  hide();
+  if (!listed) return left();
+  leaveBound_.setSingleShot(true);
+  connect(&leaveBound_, &QTimer::timeout, this, &StatusNotifierItem::left);
+  leaveBound_.start(boundMs);
+  askGone();
+}
+
+// The watcher says when it lets an item go (StatusNotifierItemUnregistered);
+// until then it still works on it.
+void StatusNotifierItem::askGone() {
+  askNamed([this](std::optional<bool> named) {
+    if (!named.value_or(false)) left();
+  });
+}
+
+void StatusNotifierItem::left() {
+  if (!leaving_) return;
+  leaveBound_.stop();
+  left_ = true;
+  std::exchange(leaving_, {})();
+}
+
 void StatusNotifierItem::watcherChanged(const QString& owner) {
+  if (owner.isEmpty() && leaving_) return left();
   if (owner.isEmpty()) {
     ++asked_;
     setListed(false);
@@ -196,25 +226,31 @@ void StatusNotifierItem::registerWithWatcher() {
 }
 
 void StatusNotifierItem::itemsChanged() {
-  if (shown_) askListing();
+  if (leaving_) askGone();
+  else if (shown_) askListing();
 }
 
 void StatusNotifierItem::askListing() {
   if (!shown_) return;
+  const quint64 question = ++asked_;
+  askNamed([this, question](std::optional<bool> named) {
+    if (question == asked_ && shown_) setListed(named.value_or(false));
+  });
+}
+
+void StatusNotifierItem::askNamed(std::function<void(std::optional<bool>)> then) {
   QDBusMessage call = QDBusMessage::createMethodCall(kWatcher, kWatcherPath, kProperties, QStringLiteral("Get"));
   call << kWatcher << QStringLiteral("RegisteredStatusNotifierItems");
-  const quint64 question = ++asked_;
   auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
-  connect(pending, &QDBusPendingCallWatcher::finished, this, [this, question](QDBusPendingCallWatcher* done) {
+  connect(pending, &QDBusPendingCallWatcher::finished, this, [this, then = std::move(then)](QDBusPendingCallWatcher* done) {
     done->deleteLater();
-    if (question != asked_ || !shown_) return;
     const QDBusMessage reply = done->reply();
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return setListed(false);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return then(std::nullopt);
     const QVariant value = qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant();
     const QStringList items = qdbus_cast<QStringList>(value);
     const QString unique = bus_.baseService();
-    setListed(std::any_of(items.cbegin(), items.cend(),
-                          [&](const QString& item) { return namesItem(item, service_) || namesItem(item, unique); }));
+    then(std::any_of(items.cbegin(), items.cend(),
+                     [&](const QString& item) { return namesItem(item, service_) || namesItem(item, unique); }));
   });
 }
 

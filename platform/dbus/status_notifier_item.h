@@ -7,8 +7,10 @@
 #include <QList>
 #include <QPoint>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class DBusMenu;
 class QMenu;
@@ -41,6 +43,13 @@ public:
   // name up, which takes it off the watcher's list.
   void show();
   void hide();
+  // Gives the name up as hide() does, then runs `done` once the watcher has
+  // let the item go (its list no longer names it), or after `boundMs` where
+  // it does not say so. A program that leaves the bus before then finds a
+  // host still taking the item down (GNOME's extension drops it half a
+  // second after its name went, and errs on one whose connection went
+  // meanwhile). Once only; later calls do nothing.
+  void leave(std::function<void()> done, int boundMs);
   // Whether the watcher lists the item: then the panel shows it.
   bool listed() const { return listed_; }
   // Runs whenever listed() changes.
@@ -59,7 +68,11 @@ private:
   void watcherChanged(const QString& owner);
   void registerWithWatcher();
   void askListing();
+  // Whether the watcher's list names the item; nullopt when it did not answer.
+  void askNamed(std::function<void(std::optional<bool>)> then);
   void setListed(bool listed);
+  void askGone();
+  void left();
 
   QDBusConnection bus_;
   DBusMenu* menu_;
@@ -73,4 +86,8 @@ private:
   bool listed_ = false;
   // Answers to listing questions asked before the latest change are stale.
   quint64 asked_ = 0;
+  // What runs once the watcher let the item go; empty unless leaving.
+  std::function<void()> leaving_;
+  bool left_ = false;
+  QTimer leaveBound_;
 };

@@ -144,6 +144,34 @@ protected:
     return pictures;
   }
 
+  // An image's pixels as an item sends them: ARGB, each in network byte order.
+  static QByteArray argbOf(const QImage& image) {
+    QByteArray bytes;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QRgb pixel = image.pixel(x, y);
+        bytes += char(qAlpha(pixel));
+        bytes += char(qRed(pixel));
+        bytes += char(qGreen(pixel));
+        bytes += char(qBlue(pixel));
+      }
+    return bytes;
+  }
+
+  // The image-format and icon-engine plugins and Qt SVG the program has mapped.
+  QStringList mappedImagePlugins() const {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(app_.processId()));
+    if (!maps.open(QIODevice::ReadOnly)) return {QStringLiteral("maps unreadable")};
+    QStringList found;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+      const QString path = QString::fromUtf8(line.mid(line.indexOf('/')));
+      if ((path.contains(QLatin1String("/imageformats/")) || path.contains(QLatin1String("/iconengines/")) ||
+           path.contains(QLatin1String("libQt6Svg"))) && !found.contains(path))
+        found << path;
+    }
+    return found;
+  }
+
   static QList<QSize> pixmapsOf(const QDBusArgument& pixmaps) {
     QList<QSize> sizes;
     for (const auto& [size, pixels] : picturesOf(pixmaps)) sizes.append(size);
@@ -244,11 +272,17 @@ TEST_F(StatusItem, ShowsTheMenuWithTheCodeAndQuitsFromIt) {
   EXPECT_EQ(pixmapSizes(), sizes);
   EXPECT_EQ(blendedPixels(), 0);
   EXPECT_EQ(itemProperty(QStringLiteral("IconName")).toString(), QStringLiteral("zantovel"));
+  // The tree's files hold the very pixels of the pictures.
   const QString themes = itemProperty(QStringLiteral("IconThemePath")).toString();
-  for (const QSize& size : sizes) {
+  for (const auto& [size, pixels] : picturesOf(qvariant_cast<QDBusArgument>(itemProperty(QStringLiteral("IconPixmap"))))) {
     const QString path = QStringLiteral("%1/hicolor/%2x%2/apps/zantovel.png").arg(themes).arg(size.width());
-    EXPECT_EQ(QImage(path).size(), size) << path.toStdString();
+    const QImage file = QImage(path).convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(file.size(), size) << path.toStdString();
+    EXPECT_EQ(argbOf(file), pixels) << path.toStdString();
   }
+  // Drawn and written without Qt's image plugins, which would stay loaded
+  // for the whole run with the libraries behind them.
+  EXPECT_EQ(mappedImagePlugins(), QStringList());
   // Its index names each size, so a panel that looks up its size finds it.
   QFile index(themes + QStringLiteral("/hicolor/index.theme"));
   ASSERT_TRUE(index.open(QIODevice::ReadOnly)) << themes.toStdString();

@@ -277,18 +277,18 @@ protected:
   // Starts the program again, as a launcher does when `startupId` is not
   // empty (its id carries the time of the click), as a terminal does else;
   // it ends at once.
-  void startAgain(const QString& startupId) {
+  // On Wayland the launcher's token comes as `activationToken`.
+  void startAgain(const QString& startupId, const QString& activationToken = {}) {
     QProcess second;
     QProcessEnvironment env = env_;
-    if (startupId.isEmpty())
-      env.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
-    else
-      env.insert(QStringLiteral("DESKTOP_STARTUP_ID"), startupId);
-    env.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+    for (const auto& [name, value] : {std::pair{"DESKTOP_STARTUP_ID", startupId}, {"XDG_ACTIVATION_TOKEN", activationToken}}) {
+      if (value.isEmpty()) env.remove(QLatin1String(name));
+      else env.insert(QLatin1String(name), value);
+    }
     second.setProcessEnvironment(env);
     startOffline(second, QStringLiteral(ZANTOVEL_BINARY));
     ASSERT_TRUE(second.waitForFinished(30000));
-    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     EXPECT_EQ(second.readAllStandardOutput(), QByteArray("Zantovel is already running\n"));
   }
 
@@ -913,10 +913,16 @@ TEST_F(StatusPanels, ASecondStartBringsTheWindowBackUnderEveryWindowManager) {
   }
 }
 
-// GNOME Shell on X11 with Debian's AppIndicator extension: its own process
-// of the desktop, with a system bus of its own for its login manager.
+// GNOME Shell with Debian's AppIndicator extension: its own process of the
+// desktop, with a system bus of its own for its login manager; on X11, or as
+// a headless Wayland compositor of its own. A probe of the test's own
+// (fixtures/shell-probe@zantovel.test) runs in the shell beside the
+// extension: it makes launch tokens as the shell's launcher does and says
+// which window is focused and which is on top.
 class StatusInGnomeShell : public StatusPanels {
 protected:
+  explicit StatusInGnomeShell(bool wayland = false) : wayland_(wayland) {}
+
   void SetUp() override {
     StatusPanels::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
@@ -927,24 +933,71 @@ protected:
     ASSERT_TRUE(spinUntil([&] { return system_.canReadLine(); }, 30));
     env_.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QString::fromUtf8(system_.readLine()).trimmed());
     env_.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
-    env_.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("x11"));
+    env_.insert(QStringLiteral("XDG_SESSION_TYPE"), wayland_ ? QStringLiteral("wayland") : QStringLiteral("x11"));
+    const QString probe = QStringLiteral("/data/gnome-shell/extensions/") + kProbe;
+    ASSERT_TRUE(QDir().mkpath(home_.path() + probe));
+    for (const char* file : {"metadata.json", "extension.js"})
+      ASSERT_TRUE(QFile::copy(QStringLiteral(ZANTOVEL_APP_FIXTURES "/") + kProbe + u'/' + QLatin1String(file),
+                              home_.path() + probe + u'/' + QLatin1String(file)));
     // Drawn as the item hands its pictures over, so that the test finds them.
     ASSERT_TRUE(gsettings({"set", "org.gnome.shell.extensions.appindicator", "icon-opacity", "255"}));
     ASSERT_TRUE(enableExtension(true));
+    QStringList arguments{"--x11", "--replace"};
+    if (wayland_) {
+      // Its socket in a runtime folder of its own; the program and the
+      // cover are its Wayland clients only.
+      ASSERT_TRUE(QDir().mkpath(home_.filePath(QStringLiteral("run"))));
+      QFile::setPermissions(home_.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+      env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.filePath(QStringLiteral("run")));
+      const QString name = QStringLiteral("zantovel-shell-%1").arg(QCoreApplication::applicationPid());
+      arguments = {"--wayland", "--headless", "--no-x11", "--virtual-monitor", "1280x1024", "--wayland-display", name};
+      env_.insert(QStringLiteral("WAYLAND_DISPLAY"), name);
+      env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+      env_.remove(QStringLiteral("DISPLAY"));
+      env_.remove(QStringLiteral("XAUTHORITY"));
+    }
     shell_.setProcessEnvironment(env_);
     shell_.setProcessChannelMode(QProcess::MergedChannels);
     shell_.setStandardOutputFile(home_.filePath(QStringLiteral("shell.log")));
-    shell_.start(QStringLiteral("gnome-shell"), {"--x11", "--replace"});
+    shell_.start(QStringLiteral("gnome-shell"), arguments);
     ASSERT_TRUE(shell_.waitForStarted(10000));
     ASSERT_TRUE(ready(Panel::xfce)) << "the extension's watcher and host did not come up";
+    ASSERT_TRUE(spinUntil([&] { return askProbe(QStringLiteral("Settle")).toBool(); }, 60))
+        << "the probe did not come up, or the overview did not close: " << shellLog().toStdString();
   }
 
   void TearDown() override {
     stopProcess(app_);
+    stopProcess(cover_);
     stopProcess(shell_);
     stopProcess(system_);
     StatusPanels::TearDown();
   }
+
+  // Calls the probe in the shell; invalid when it did not answer.
+  QVariant askProbe(const QString& method, const QVariantList& args = {}) const {
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("app.zantovel.ShellProbe"),
+                                                       QStringLiteral("/app/zantovel/ShellProbe"),
+                                                       QStringLiteral("app.zantovel.ShellProbe"), method);
+    call.setArguments(args);
+    const QDBusMessage reply = connection_->call(call);
+    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0) : QVariant();
+  }
+
+  // `title` is the focused window and the topmost.
+  bool inFrontOfAll(const QString& title) const {
+    return askProbe(QStringLiteral("Focused")).toString() == title && askProbe(QStringLiteral("Top")).toString() == title;
+  }
+
+  // Which window is focused and which on top, for a failure's message.
+  std::string inFront() const {
+    return "focused: \"" + askProbe(QStringLiteral("Focused")).toString().toStdString() + "\", on top: \"" +
+           askProbe(QStringLiteral("Top")).toString().toStdString() + '"';
+  }
+
+  // Once the shell ran the timers it had set up to now to fire within three
+  // seconds, with which the extension sets an item up and takes it down.
+  bool shellCaughtUp() const { return askProbe(QStringLiteral("CatchUp")).toBool(); }
 
   bool gsettings(const QStringList& arguments) {
     QProcess tool;
@@ -954,7 +1007,8 @@ protected:
   }
 
   bool enableExtension(bool on) {
-    return gsettings({"set", "org.gnome.shell", "enabled-extensions", on ? "['" + kExtension + "']" : "[]"});
+    const QString probe = "'" + kProbe + "'";
+    return gsettings({"set", "org.gnome.shell", "enabled-extensions", on ? "['" + kExtension + "', " + probe + "]" : "[" + probe + "]"});
   }
 
   QString shellLog() const {
@@ -983,7 +1037,14 @@ protected:
   static inline const QString kExtension = QStringLiteral("ubuntu-appindicators@ubuntu.com");
   static inline const QString kExtensionFolder =
       QStringLiteral("/usr/share/gnome-shell/extensions/ubuntu-appindicators@ubuntu.com");
-  QProcess system_, shell_;
+  static inline const QString kProbe = QStringLiteral("shell-probe@zantovel.test");
+  const bool wayland_;
+  QProcess system_, shell_, cover_;
+};
+
+class StatusInGnomeShellOnWayland : public StatusInGnomeShell {
+protected:
+  StatusInGnomeShellOnWayland() : StatusInGnomeShell(true) {}
 };
 
 // The icon shows in the top bar; a double click opens the program's own menu
@@ -1027,6 +1088,83 @@ TEST_F(StatusInGnomeShell, TheIconShowsADoubleClickOpensTheMenuAndItComesBackAft
     EXPECT_TRUE(spinUntil([&] { return icon() && !managedWindow(); }, 60));
   }
   EXPECT_FALSE(shellLog().contains(QLatin1String("While initalizing proxy"))) << shellLog().toStdString();
+  EXPECT_EQ(app_.state(), QProcess::Running);
+}
+
+// However the program is quit (Beenden in the exported menu the extension
+// draws, or Ctrl+Q in the program's own menu that Activate opens), the
+// extension takes the item down without an error or a warning in the shell's
+// log.
+TEST_F(StatusInGnomeShell, AQuitLeavesNothingInTheShellsLog) {
+  for (const bool fromExportedMenu : {true, false}) {
+    SCOPED_TRACE(fromExportedMenu ? "Beenden in the exported menu" : "Ctrl+Q in the program's menu");
+    launch();
+    ASSERT_TRUE(spinUntil([&] { return icon() && !managedWindow(); }, 60)) << shellLog().toStdString();
+    const std::unique_ptr<StatusMenu> item = itemMenu();
+    ASSERT_TRUE(item);
+    const StatusMenu::Entry entries = item->showing(QStringLiteral("Bluetooth wird gestartet"));
+    ASSERT_NE(entries.find(QStringLiteral("Beenden")), nullptr);
+    // The extension is done setting the item up: one that goes before makes
+    // it err whatever the order it goes in.
+    ASSERT_TRUE(shellCaughtUp());
+    const qsizetype before = shellLog().size();
+    if (fromExportedMenu) {
+      item->click(entries.find(QStringLiteral("Beenden"))->id);
+    } else {
+      ASSERT_EQ(item->callItem(QStringLiteral("Activate"), {0, 0}).type(), QDBusMessage::ReplyMessage);
+      ASSERT_TRUE(openMenu(true));
+      pressCtrlQ();
+    }
+    EXPECT_TRUE(endsWell()) << "exit status " << app_.exitStatus() << ", code " << app_.exitCode() << ": "
+                            << app_.readAllStandardError().toStdString();
+    // The item is gone from the watcher's list, and what the extension does
+    // after that has run.
+    EXPECT_TRUE(spinUntil([&] {
+      QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                                         QStringLiteral("/StatusNotifierWatcher"),
+                                                         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+      call << QStringLiteral("org.kde.StatusNotifierWatcher") << QStringLiteral("RegisteredStatusNotifierItems");
+      const QDBusMessage reply = connection_->call(call);
+      return reply.type() == QDBusMessage::ReplyMessage &&
+             qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant().toStringList().isEmpty();
+    }, 30));
+    ASSERT_TRUE(shellCaughtUp());
+    const QString said = shellLog().mid(before);
+    EXPECT_FALSE(said.contains(QLatin1String("JS ERROR"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QLatin1String("WARNING"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QLatin1String("AppIndicators"))) << said.toStdString();
+  }
+}
+
+// GNOME Shell on Wayland: a double click on the icon (the extension hands
+// over a token of the shell's, then asks the item to act) opens the window,
+// since no menu of a Wayland client can be placed at the icon; another
+// window comes over it; a second start from the shell's launcher, with its
+// token, brings the window back in front and gives it the keyboard.
+TEST_F(StatusInGnomeShellOnWayland, ASecondStartBringsForwardTheWindowTheIconOpened) {
+  launch();
+  const std::unique_ptr<StatusMenu> item = itemMenu();
+  ASSERT_TRUE(item) << shellLog().toStdString();
+  const QString click = askProbe(QStringLiteral("Token")).toString();
+  ASSERT_FALSE(click.isEmpty());
+  ASSERT_EQ(item->callItem(QStringLiteral("ProvideXdgActivationToken"), {click}).type(), QDBusMessage::ReplyMessage);
+  ASSERT_EQ(item->callItem(QStringLiteral("Activate"), {0, 0}).type(), QDBusMessage::ReplyMessage);
+  ASSERT_TRUE(spinUntil([&] { return inFrontOfAll(QStringLiteral("Zantovel")); }, 60))
+      << inFront() << (app_.state() == QProcess::Running ? ", running: " : ", ended: ")
+      << app_.readAllStandardError().toStdString();
+
+  cover_.setProcessEnvironment(env_);
+  cover_.setStandardOutputFile(QProcess::nullDevice());
+  cover_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(ZANTOVEL_WAYLAND_TARGET)});
+  ASSERT_TRUE(cover_.waitForStarted(10000));
+  // Brought up as a click on it in the overview does.
+  ASSERT_TRUE(spinUntil([&] {
+    return askProbe(QStringLiteral("Activate"), {QStringLiteral("target")}).toBool() &&
+           inFrontOfAll(QStringLiteral("target"));
+  }, 60)) << shellLog().toStdString();
+
+  startAgain(QString(), askProbe(QStringLiteral("Token")).toString());
+  EXPECT_TRUE(spinUntil([&] { return inFrontOfAll(QStringLiteral("Zantovel")); }, 30)) << inFront();
   EXPECT_EQ(app_.state(), QProcess::Running);
 }
 
