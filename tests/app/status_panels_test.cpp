@@ -140,7 +140,7 @@ protected:
     if (!offlineAvailable()) GTEST_SKIP() << "needs a network namespace of its own";
     for (Panel panel : {Panel::xfce, Panel::lxqt, Panel::trayer, Panel::xfwm4})
       if (QStandardPaths::findExecutable(QString::fromLatin1(nameOf(panel))).isEmpty())
-        GTEST_SKIP() << "needs " << nameOf(panel) << " (scripts/install-deps)";
+        GTEST_SKIP() << "needs " << nameOf(panel) << " (scripts/install-deps --tests)";
     setXfcePanel(26, 22);
     write(QStringLiteral("config/lxqt/panel.conf"), kLxqtConfig);
     write(QStringLiteral("data/Zantovel/language.txt"), "de");
@@ -857,7 +857,7 @@ TEST_F(StatusPanels, ActivateOpensTheMenuAtTheIconAndAClickElsewhereClosesIt) {
 TEST_F(StatusPanels, ASecondStartBringsTheWindowBackUnderEveryWindowManager) {
   for (Manager manager : {Manager::xfwm4, Manager::openbox})
     if (QStandardPaths::findExecutable(QString::fromLatin1(nameOf(manager))).isEmpty())
-      GTEST_SKIP() << "needs " << nameOf(manager) << " (scripts/install-deps)";
+      GTEST_SKIP() << "needs " << nameOf(manager) << " (scripts/install-deps --tests)";
   const struct {
     const char* name;
     bool minimised;  // else covered
@@ -927,7 +927,7 @@ protected:
     StatusPanels::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     if (QStandardPaths::findExecutable(QStringLiteral("gnome-shell")).isEmpty() || !QDir(kExtensionFolder).exists())
-      GTEST_SKIP() << "needs gnome-shell and gnome-shell-extension-appindicator (scripts/install-deps)";
+      GTEST_SKIP() << "needs gnome-shell and gnome-shell-extension-appindicator (scripts/install-deps --tests)";
     system_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
     ASSERT_TRUE(system_.waitForStarted(10000));
     ASSERT_TRUE(spinUntil([&] { return system_.canReadLine(); }, 30));

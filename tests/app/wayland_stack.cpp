@@ -105,7 +105,7 @@ bool WaylandStack::startServices() {
 
   const QString libexec = unpacked + QStringLiteral("/usr/libexec/");
   if (!QFile::exists(libexec + QStringLiteral("xdg-desktop-portal"))) {
-    problem_ = QStringLiteral("the portals are not unpacked in ") + unpacked + QStringLiteral(" (scripts/install-deps)");
+    problem_ = QStringLiteral("the portals are not unpacked in ") + unpacked + QStringLiteral(" (scripts/install-deps --tests)");
     return false;
   }
   QProcessEnvironment env = environment();
