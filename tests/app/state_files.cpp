@@ -10,6 +10,8 @@
 #include "widgets/widget_setup.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include <memory>
@@ -17,6 +19,9 @@
 namespace {
 
 QString step(int s, const char* first, const char* second) { return QString::fromLatin1(s ? second : first); }
+
+constexpr const char* kFirstToken = "5B0C5A2E-8A51-4F0B-9D6E-2C1F7A3B9E40";
+constexpr const char* kSecondToken = "8C1F0D7A-6E4B-4B7A-9C1D-2E3F4A5B6C7D";
 
 // The model reaches nothing outside itself.
 ProgramMap::Actions noActions() {
@@ -39,9 +44,17 @@ std::vector<StateFile> make() {
        [](int s) {
          // A phone that pairs is added to the phones paired before.
          PairStore store;
-         store.add(step(s, "5B0C5A2E-8A51-4F0B-9D6E-2C1F7A3B9E40", "8C1F0D7A-6E4B-4B7A-9C1D-2E3F4A5B6C7D"));
+         store.add(step(s, kFirstToken, kSecondToken));
        },
-       {}},
+       // A token paired again becomes the newest, so the order of the two
+       // changes from write to write: whole is both, or the first alone.
+       [](const std::optional<QByteArray>& bytes) {
+         const QString a = PairStore::digest(QLatin1String(kFirstToken));
+         const QString b = PairStore::digest(QLatin1String(kSecondToken));
+         const QJsonDocument kept = QJsonDocument::fromJson(bytes.value_or(QByteArray()));
+         const QJsonArray one{a}, ab{a, b}, ba{b, a};
+         return kept.isArray() && (kept.array() == one || kept.array() == ab || kept.array() == ba);
+       }},
       {QStringLiteral("programs.json"), [] { return Files::mainFile(QStringLiteral("programs.json")); },
        [](int s) {
          ProgramMap map(QString::fromLatin1(Files::kBluetooth), noActions());
