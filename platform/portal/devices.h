@@ -19,8 +19,8 @@ class PortalInput;
 class XkbKeymap;
 
 // Keys by their evdev codes (the X key codes − 8), found by what they print
-// in the keymap of the layout in use or by their positions; the paste
-// shortcuts, the media keys and typed characters by key symbol. The desktop
+// in the keymap of the layout in use or by their positions; the media keys
+// and typed characters by key symbol. The desktop
 // types a symbol only where its keyboard layout has it and drops the rest
 // while the portal still answers yes: a character the active layout reaches
 // only through a dead key is typed as that dead key and its letter (or
@@ -33,8 +33,6 @@ public:
   bool tap(quint16 ansiCode, unsigned flags) override;
   std::optional<LayoutKeys> layoutKeys() override;
   bool tapKey(const LayoutKeys::Press& press, unsigned flags) override;
-  bool tapPaste() override;
-  bool tapTerminalPaste() override;
   bool typeCharacters(const QString& text) override;
 
 private:
@@ -42,7 +40,6 @@ private:
   // changes; none where it cannot be compiled (then the portal's answers
   // are all there is to go by).
   std::shared_ptr<const XkbKeymap> keymap();
-  bool pasteWith(unsigned flags);
 
   PortalInput& input_;
   std::function<KeyboardLayout()> layout_;
