@@ -58,6 +58,15 @@ void pressKey(const QString& name, Keyboard& keyboard) {
   }
 }
 
+// The paste shortcut goes by the key that prints v, as {CTRL+V} does, so
+// that it pastes on layouts without a v too (by the key's place there);
+// terminals read Ctrl+V as a control character of their own and paste with
+// Shift added.
+bool paste(const Injector::Devices& devices) {
+  const unsigned flags = Keyboard::command | (devices.access.terminalFocused() ? Keyboard::shift : 0u);
+  return PrintedKey::press(devices.keyboard, QStringLiteral("v"), flags);
+}
+
 }  // namespace
 
 Injector::Devices Injector::systemDevices() {
@@ -90,9 +99,10 @@ bool Injector::inject(const QString& text, const Devices& devices) {
       devices.clipboard.restore(*saved);
       return false;
     }
-    // Terminals read Ctrl+V as a control character of their own.
-    if (devices.access.terminalFocused()) devices.keyboard.tapTerminalPaste();
-    else devices.keyboard.tapPaste();
+    if (!paste(devices)) {
+      devices.clipboard.restore(*saved);
+      return false;
+    }
     devices.pause(pauseAfterPasteMs);
   }
   if (saved) {

@@ -26,8 +26,8 @@ Devices systemDevices();
 
 // True when every piece was handled (a key with no known key counts as
 // handled); false without the permission to send input, when the clipboard
-// refused a text, or, where the clipboard cannot be ours, when a character
-// could not be typed.
+// refused a text or its paste shortcut could not be pressed, or, where the
+// clipboard cannot be ours, when a character could not be typed.
 bool inject(const QString& text);
 bool inject(const QString& text, const Devices& devices);
 

@@ -23,9 +23,6 @@ public:
     option = 0x80000,    // presses Alt
     command = 0x100000,  // presses Ctrl: Command+V is Ctrl+V, the paste
   };
-  // The place of V on an ANSI keyboard.
-  static constexpr quint16 kAnsiV = 9;
-
   virtual ~Keyboard() = default;
 
   // Presses and releases the key with the modifiers held around it; false
@@ -37,11 +34,6 @@ public:
   // Presses and releases a key of the layout with the keys of its level and
   // the modifiers held around it; false when nothing could be sent.
   virtual bool tapKey(const LayoutKeys::Press& press, unsigned flags) = 0;
-  // The paste shortcut (Ctrl+V), pressed by the symbol V so that it pastes
-  // on every layout.
-  virtual bool tapPaste() = 0;
-  // The terminals' paste shortcut, Ctrl+Shift+V.
-  virtual bool tapTerminalPaste() { return tap(kAnsiV, command | shift); }
   // Types the text's characters by their key symbols, for where the
   // clipboard cannot carry it; true only when every character was taken.
   // None by default: X11 always pastes.

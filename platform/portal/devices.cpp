@@ -26,6 +26,15 @@ constexpr int placeLimit = 100000;
 PortalInput::Event pressEvent(const QString& method, int code) { return {method, {code, PortalInput::pressed}}; }
 PortalInput::Event releaseEvent(const QString& method, int code) { return {method, {code, PortalInput::released}}; }
 
+// How long the desktop gets after the modifiers of a chord are down, and
+// again after its key, before the next event. The portal answers a call
+// before the compositor has taken it, and with IBus running GNOME Shell
+// hands each key to IBus and on to the application only once IBus has
+// answered, with the modifiers the keyboard has by then: a chord sent at the
+// pace of the portal's answers reached the application as the bare key
+// (docs/design.md has the figures).
+constexpr int chordSettleMs = 40;
+
 // Presses the key with the modifiers and the level's keys (evdev codes)
 // around it and releases them in reverse.
 std::vector<PortalInput::Event> chord(unsigned flags, PortalInput::Event down, PortalInput::Event up,
@@ -38,8 +47,10 @@ std::vector<PortalInput::Event> chord(unsigned flags, PortalInput::Event down, P
     if (std::find(held.begin(), held.end(), int(key - xOffset)) == held.end()) held.push_back(int(key - xOffset));
   std::vector<PortalInput::Event> events;
   for (const int key : held) events.push_back(pressEvent(PortalInput::keycodeEvent, key));
+  if (!held.empty()) events.back().settleMs = chordSettleMs;
   events.push_back(std::move(down));
   events.push_back(std::move(up));
+  if (!held.empty()) events.back().settleMs = chordSettleMs;
   for (auto key = held.rbegin(); key != held.rend(); ++key)
     events.push_back(releaseEvent(PortalInput::keycodeEvent, *key));
   return events;
@@ -94,16 +105,6 @@ bool PortalKeyboard::tapKey(const LayoutKeys::Press& press, unsigned flags) {
   const int input = static_cast<int>(press.xKeyCode - xOffset);
   const QString& method = PortalInput::keycodeEvent;
   return input_.send(chord(flags, pressEvent(method, input), releaseEvent(method, input), press.held));
-}
-
-// By the symbol v, as on X11, so that they paste on every layout that has it.
-bool PortalKeyboard::tapPaste() { return pasteWith(command); }
-bool PortalKeyboard::tapTerminalPaste() { return pasteWith(command | shift); }
-
-bool PortalKeyboard::pasteWith(unsigned flags) {
-  if (!input_.trusted()) return false;
-  const QString& method = PortalInput::keysymEvent;
-  return input_.send(chord(flags, pressEvent(method, XK_v), releaseEvent(method, XK_v)));
 }
 
 // By the key and level that print each character, found in the same walk

@@ -21,11 +21,11 @@ class XkbKeymap;
 // Keys by their evdev codes (the X key codes − 8), found by what they print
 // in the keymap of the layout in use or by their positions; typed
 // characters by the key and level that print them there (by key symbol
-// where the keymap cannot be compiled); the paste shortcuts and the media
-// keys by key symbol. A character the active layout reaches only through a
-// dead key is typed as that dead key and its letter (or space), and
-// characters it cannot reach at all are left out and make typeCharacters
-// false, where the desktop would drop them and still answer yes.
+// where the keymap cannot be compiled); the media keys by key symbol. A
+// character the active layout reaches only through a dead key is typed as
+// that dead key and its letter (or space), and characters it cannot reach at
+// all are left out and make typeCharacters false, where the desktop would
+// drop them and still answer yes.
 class PortalKeyboard final : public Keyboard {
 public:
   explicit PortalKeyboard(PortalInput& input, std::function<KeyboardLayout()> layout = KeyboardLayout::active);
@@ -33,8 +33,6 @@ public:
   bool tap(quint16 ansiCode, unsigned flags) override;
   std::optional<LayoutKeys> layoutKeys() override;
   bool tapKey(const LayoutKeys::Press& press, unsigned flags) override;
-  bool tapPaste() override;
-  bool tapTerminalPaste() override;
   bool typeCharacters(const QString& text) override;
 
 private:
@@ -42,7 +40,6 @@ private:
   // changes; none where it cannot be compiled (then the portal's answers
   // are all there is to go by).
   std::shared_ptr<const XkbKeymap> keymap();
-  bool pasteWith(unsigned flags);
 
   PortalInput& input_;
   std::function<KeyboardLayout()> layout_;

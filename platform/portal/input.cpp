@@ -1,5 +1,6 @@
 #include "platform/portal/input.h"
 
+#include "platform/core/pause.h"
 #include "platform/dbus/signal_sink.h"
 #include "platform/dbus/wait.h"
 #include "platform/core/files.h"
@@ -293,6 +294,7 @@ bool PortalInput::send(const std::vector<Event>& events) {
     // counts as held from the moment it goes out.
     if (down == true) held.push_back({event.method, {event.args.at(0), released}});
     if (!answered(event)) return letGo(held);
+    if (event.settleMs > 0) Pause::serve(event.settleMs);
     if (down != false) continue;
     const auto same = std::find_if(held.begin(), held.end(), [&](const Event& e) {
       return e.method == event.method && e.args.at(0) == event.args.at(0);

@@ -32,10 +32,13 @@ public:
   };
 
   // One Notify call: its method name and the arguments after the session and
-  // the options.
+  // the options; and how long the desktop gets, once the portal has answered,
+  // before the next event goes (the portal answers before the desktop has
+  // taken the event).
   struct Event {
     QString method;
     QVariantList args;
+    int settleMs = 0;
   };
   // The calls that press and release, by key code, key symbol or pointer
   // button: their arguments are the code and then one of the states.
@@ -76,7 +79,8 @@ public:
   bool await(int milliseconds);
 
   // Sends the events in order through the started session, each once the
-  // portal has answered the one before (serving the event loop meanwhile);
+  // portal has answered the one before and its settling time has passed
+  // (serving the event loop meanwhile);
   // true when it took every one. At the first that fails the rest are not
   // sent and every key and button the events pressed is released again.
   bool send(const std::vector<Event>& events);

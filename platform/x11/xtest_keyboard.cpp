@@ -3,19 +3,7 @@
 #include "platform/input/key_positions.h"
 #include "platform/x11/keys.h"
 
-#include <X11/keysym.h>
-
 #include <algorithm>
-
-namespace {
-
-bool pasteWith(unsigned flags) {
-  unsigned key = XKeys::codeForSymbol(XK_v);
-  if (!key) key = KeyPositions::xKeyCode(Keyboard::kAnsiV).value_or(0);
-  return XKeys::chord(XKeys::modifierCodes(flags), key);
-}
-
-}  // namespace
 
 bool XTestKeyboard::tap(quint16 ansiCode, unsigned flags) {
   const std::optional<unsigned> key = KeyPositions::xKeyCode(ansiCode);
@@ -31,6 +19,3 @@ bool XTestKeyboard::tapKey(const LayoutKeys::Press& press, unsigned flags) {
     if (std::find(held.begin(), held.end(), key) == held.end()) held.push_back(key);
   return XKeys::chord(held, press.xKeyCode);
 }
-
-bool XTestKeyboard::tapPaste() { return pasteWith(command); }
-bool XTestKeyboard::tapTerminalPaste() { return pasteWith(command | shift); }

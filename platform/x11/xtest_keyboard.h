@@ -10,6 +10,4 @@ public:
   bool tap(quint16 ansiCode, unsigned flags) override;
   std::optional<LayoutKeys> layoutKeys() override;
   bool tapKey(const LayoutKeys::Press& press, unsigned flags) override;
-  bool tapPaste() override;
-  bool tapTerminalPaste() override;
 };

@@ -24,6 +24,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -48,6 +49,7 @@ struct Setup {
   // Whether the desktop has a status area, where the program shows its item
   // instead of its window (which would take the focus from the entry).
   bool statusArea;
+  WaylandStack::Compositor compositor = WaylandStack::Compositor::mutter;
 };
 
 void PrintTo(const Setup& setup, std::ostream* out) {
@@ -68,7 +70,7 @@ protected:
                                          system_.address());
     bluez_->start();
 
-    stack_ = std::make_unique<WaylandStack>(session_.address(), system_.address());
+    stack_ = std::make_unique<WaylandStack>(session_.address(), system_.address(), GetParam().compositor);
     const QString compositor = stack_->startCompositor();
     if (!compositor.isEmpty()) GTEST_SKIP() << compositor.toStdString();
     ASSERT_TRUE(stack_->startServices()) << stack_->problem().toStdString();
@@ -216,10 +218,14 @@ protected:
     EXPECT_EQ(answer(first, before), true);
     // The headless desktop has no keyboard until the remote one types: only
     // then does the entry's window get the focus.
-    ASSERT_TRUE(spinUntil([&] {
-      return send(QStringLiteral("{ESC}")) == true &&
+    const bool focused = spinUntil([&] {
+      return stack_->hideOverview() && send(QStringLiteral("{ESC}")) == true &&
              spinUntil([&] { return lines().contains(QStringLiteral("release Escape")); }, 1);
-    }, 60)) << "the entry has no focus";
+    }, 60);
+    // Headless GNOME Shell leaves some runs without a focused window at all.
+    if (!focused && GetParam().compositor != WaylandStack::Compositor::mutter)
+      GTEST_SKIP() << "GNOME Shell gave the entry's window no focus";
+    ASSERT_TRUE(focused) << "the entry has no focus";
     said_.clear();
   }
 
@@ -319,6 +325,53 @@ TEST_P(ByItsOwnChoice, TextIsPastedWholeThroughXwayland) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Us, ByItsOwnChoice, testing::Values(Setup{QStringLiteral("us"), QString(), false, true}));
+
+// With a Cyrillic group in use (input sources ru and us, ru active) the
+// layout has no v: the paste shortcut goes by the key at V's place, as
+// {CTRL+V} does, and the texts arrive.
+class OnACyrillicLayout : public RealPortalEndToEnd {};
+
+TEST_P(OnACyrillicLayout, TextIsPastedThroughXwayland) {
+  ASSERT_NO_FATAL_FAILURE(grant());
+  QString arrived;
+  QString expected;
+  for (const QString& text : {QStringLiteral("привет"), QStringLiteral(" ёжик 123"), QStringLiteral(" hello")}) {
+    EXPECT_EQ(send(text), true) << text.toStdString();
+    expected += text;
+    EXPECT_TRUE(spinUntil([&] { return (arrived = targetText()) == expected; }, 30))
+        << text.toStdString() << " gave " << arrived.toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ru, OnACyrillicLayout,
+                         testing::Values(Setup{QStringLiteral("ru,us"), QStringLiteral("xcb"), false, true}));
+
+// GNOME Shell hands every key to IBus and on to the application once IBus
+// has answered: a chord keeps its Ctrl only when the desktop has taken the
+// modifier before the key comes.
+class WithIBus : public RealPortalEndToEnd {};
+
+TEST_P(WithIBus, EveryChordKeepsItsCtrlAndThePasteArrives) {
+  ASSERT_NO_FATAL_FAILURE(grant());
+  if (IsSkipped()) return;
+  constexpr int chords = 50;
+  ASSERT_EQ(send(QStringLiteral("{CTRL+Z}").repeated(chords)), true);
+  ASSERT_EQ(send(QStringLiteral("{F5}")), true);
+  ASSERT_TRUE(spinUntil([&] { return lines().contains(QStringLiteral("release F5")); }, 60));
+  const QStringList pressed = lines().filter(QRegularExpression(QStringLiteral("^press z( |$)")));
+  EXPECT_EQ(pressed.size(), chords);
+  const QStringList bare = pressed.filter(QRegularExpression(QStringLiteral("^press z$")));
+  EXPECT_TRUE(bare.isEmpty()) << bare.size() << " of " << pressed.size() << " without Ctrl";
+
+  const QString text = QStringLiteral("hello world");
+  EXPECT_EQ(send(text), true);
+  QString arrived;
+  EXPECT_TRUE(spinUntil([&] { return (arrived = targetText()) == text; }, 30)) << arrived.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Gnome, WithIBus,
+                         testing::Values(Setup{QStringLiteral("us"), QStringLiteral("xcb"), false, true,
+                                               WaylandStack::Compositor::gnomeShellWithIBus}));
 
 // Without a status area the program shows its window, and the dialog is
 // made over it (the portal names no window it cannot place the dialog over).

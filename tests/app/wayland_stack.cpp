@@ -4,10 +4,13 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -20,14 +23,15 @@ constexpr double startSeconds = 60;
 
 }  // namespace
 
-WaylandStack::WaylandStack(QString sessionBus, QString systemBus)
-    : sessionBus_(std::move(sessionBus)), systemBus_(std::move(systemBus)),
+WaylandStack::WaylandStack(QString sessionBus, QString systemBus, Compositor compositor)
+    : sessionBus_(std::move(sessionBus)), systemBus_(std::move(systemBus)), compositor_(compositor),
       waylandName_(QStringLiteral("zantovel-%1").arg(getpid())) {
   watch_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(sessionBus_, QStringLiteral("stack-watch")));
 }
 
 WaylandStack::~WaylandStack() {
   for (QProcess* process : {&portal_, &portalGnome_, &mutter_, &accessibilityLauncher_}) stop(*process);
+  stopIBus();
   watch_.reset();
   QDBusConnection::disconnectFromBus(QStringLiteral("stack-watch"));
 }
@@ -62,14 +66,19 @@ QProcessEnvironment WaylandStack::environment() const {
 QString WaylandStack::startCompositor() {
   if (!runtime_.isValid()) return QStringLiteral("no runtime folder");
   QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const bool shell = compositor_ == Compositor::gnomeShellWithIBus;
+  if (shell)
+    if (const QString ibus = startIBus(); !ibus.isEmpty()) return ibus;
   QProcessEnvironment env = environment();
   env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  // Where IBus writes the address its clients find it by.
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), ibusConfig());
   mutter_.setProcessEnvironment(env);
   mutter_.setProcessChannelMode(QProcess::MergedChannels);
-  mutter_.start(QStringLiteral("mutter"), {QStringLiteral("--headless"), QStringLiteral("--wayland"),
-                                           QStringLiteral("--virtual-monitor"), QStringLiteral("1280x1024"),
-                                           QStringLiteral("--wayland-display"), waylandName_});
-  if (!mutter_.waitForStarted(10000)) return QStringLiteral("mutter is not installed");
+  const QString program = shell ? QStringLiteral("gnome-shell") : QStringLiteral("mutter");
+  mutter_.start(program, {QStringLiteral("--headless"), QStringLiteral("--wayland"), QStringLiteral("--virtual-monitor"),
+                          QStringLiteral("1280x1024"), QStringLiteral("--wayland-display"), waylandName_});
+  if (!mutter_.waitForStarted(10000)) return program + QStringLiteral(" is not installed");
   // Xwayland's display is the last thing mutter names before it serves.
   const QRegularExpression named(QStringLiteral("Using public X11 display (:[0-9]+)"));
   const QString socket = runtime_.filePath(waylandName_);
@@ -78,9 +87,85 @@ QString WaylandStack::startCompositor() {
     display_ = named.match(QString::fromUtf8(mutterOutput_)).captured(1);
     return mutter_.state() == QProcess::NotRunning || (!display_.isEmpty() && QFile::exists(socket));
   }, startSeconds);
-  if (up && mutter_.state() == QProcess::Running) return {};
+  if (up && mutter_.state() == QProcess::Running) {
+    if (shell && !hideOverview()) return QStringLiteral("GNOME Shell kept its overview over the windows");
+    return {};
+  }
   const QStringList said = QString::fromUtf8(mutterOutput_).split(u'\n', Qt::SkipEmptyParts);
-  return QStringLiteral("mutter did not start: ") + (said.isEmpty() ? QStringLiteral("no output") : said.last());
+  return program + QStringLiteral(" did not start: ") + (said.isEmpty() ? QStringLiteral("no output") : said.last());
+}
+
+QString WaylandStack::ibusConfig() const { return runtime_.filePath(QStringLiteral("config")); }
+
+QString WaylandStack::startIBus() {
+  if (QStandardPaths::findExecutable(QStringLiteral("ibus-daemon")).isEmpty())
+    return QStringLiteral("ibus is not installed (scripts/install-deps)");
+  QProcessEnvironment env = environment();
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), ibusConfig());
+  ibus_.setProcessEnvironment(env);
+  ibus_.setProcessChannelMode(QProcess::MergedChannels);
+  ibus_.start(QStringLiteral("ibus-daemon"), {QStringLiteral("--panel"), QStringLiteral("disable")});
+  if (!ibus_.waitForStarted(10000)) return QStringLiteral("ibus-daemon did not start");
+  if (spinUntil([&] { return !ibusDaemons().empty() || ibus_.state() == QProcess::NotRunning; }, startSeconds) &&
+      ibus_.state() == QProcess::Running)
+    return {};
+  return QStringLiteral("ibus-daemon did not serve: ") + QString::fromUtf8(ibus_.readAll()).right(400);
+}
+
+// The daemons that wrote their address: ours, and the one GNOME Shell puts
+// in its place once Xwayland is up (it restarts IBus with XIM for X11 clients).
+std::vector<pid_t> WaylandStack::ibusDaemons() const {
+  std::vector<pid_t> daemons;
+  const QDir bus(ibusConfig() + QStringLiteral("/ibus/bus"));
+  const QRegularExpression pid(QStringLiteral("^IBUS_DAEMON_PID=([0-9]+)$"), QRegularExpression::MultilineOption);
+  for (const QString& name : bus.entryList(QDir::Files)) {
+    QFile file(bus.filePath(name));
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    const QRegularExpressionMatch found = pid.match(QString::fromUtf8(file.readAll()));
+    if (found.hasMatch()) daemons.push_back(pid_t(found.captured(1).toInt()));
+  }
+  return daemons;
+}
+
+namespace {
+
+bool isIBus(pid_t process) {
+  QFile comm(QStringLiteral("/proc/%1/comm").arg(process));
+  return comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "ibus-daemon";
+}
+
+}  // namespace
+
+void WaylandStack::stopIBus() {
+  stop(ibus_);
+  for (const pid_t daemon : ibusDaemons()) {
+    if (!isIBus(daemon)) continue;
+    ::kill(daemon, SIGTERM);
+    if (!spinUntil([&] { return ::kill(daemon, 0) != 0; }, 10)) ::kill(daemon, SIGKILL);
+  }
+}
+
+bool WaylandStack::hideOverview() {
+  if (compositor_ != Compositor::gnomeShellWithIBus) return true;
+  if (!spinUntil([&] { return watch_->interface()->isServiceRegistered(QStringLiteral("org.gnome.Shell")); }, startSeconds))
+    return false;
+  const auto property = [&](const QString& method, const QVariantList& tail) {
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+                                                       QStringLiteral("org.freedesktop.DBus.Properties"), method);
+    call.setArguments(QVariantList{QStringLiteral("org.gnome.Shell"), QStringLiteral("OverviewActive")} + tail);
+    return watch_->call(call);
+  };
+  const auto shown = [&] {
+    const QDBusMessage answer = property(QStringLiteral("Get"), {});
+    return answer.type() != QDBusMessage::ReplyMessage || answer.arguments().value(0).value<QDBusVariant>().variant().toBool();
+  };
+  // The shell opens it at the end of its start; closed before, it would open
+  // over the windows shown meanwhile, which then have no focus.
+  if (!overviewOpened_) overviewOpened_ = spinUntil(shown, startSeconds);
+  return spinUntil([&] {
+    property(QStringLiteral("Set"), {QVariant::fromValue(QDBusVariant(false))});
+    return !shown();
+  }, startSeconds);
 }
 
 bool WaylandStack::waitForName(const QString& name, QProcess& owner) {
@@ -119,6 +204,11 @@ bool WaylandStack::startServices() {
   portal_.setProcessChannelMode(QProcess::MergedChannels);
   portal_.start(libexec + QStringLiteral("xdg-desktop-portal"));
   return waitForName(QStringLiteral("org.freedesktop.portal.Desktop"), portal_);
+}
+
+QString WaylandStack::compositorOutput() {
+  mutterOutput_ += mutter_.readAll();
+  return QString::fromUtf8(mutterOutput_);
 }
 
 QString WaylandStack::portalGnomeOutput() {

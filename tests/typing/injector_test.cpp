@@ -90,7 +90,9 @@ TEST_F(InjectorTest, RefusedTextIsPastedAndEveryFormatOfTheClipboardComesBack) {
   const Clipboard::Contents before = clipboard_.held;
   access_.accepts = false;
   QStringList pasted;
-  keyboard_.onPaste = [&] { pasted << clipboard_.text(); };
+  keyboard_.onTap = [&] {
+    if (keyboard_.taps.back().flags & Keyboard::command) pasted << clipboard_.text();
+  };
   EXPECT_TRUE(inject(QStringLiteral("eins{TAB}zwei")));
   EXPECT_EQ(pasted, (QStringList{QStringLiteral("eins"), QStringLiteral("zwei")}));
   EXPECT_EQ(access_.asked, 2);  // the direct route is tried afresh for every piece
@@ -104,8 +106,51 @@ TEST_F(InjectorTest, ATerminalGetsThePasteWithShift) {
   access_.accepts = false;
   access_.terminal = true;
   EXPECT_TRUE(inject(QStringLiteral("ls -l{ENTER}")));
-  EXPECT_EQ(keyboard_.taps, (std::vector<Tap>{{FakeKeyboard::terminalPaste, Keyboard::command | Keyboard::shift},
-                                              {36, 0}}));
+  EXPECT_EQ(keyboard_.taps, (std::vector<Tap>{{9, Keyboard::command | Keyboard::shift}, {36, 0}}));
+}
+
+// The paste shortcut goes by the key that prints v, as {CTRL+V} does: on
+// Dvorak the key at the place of the period, on Cyrillic and Greek layouts
+// (which have no v) the key at V's place.
+TEST_F(InjectorTest, ThePastePressesTheKeyThatPrintsVOrElseVsPlace) {
+  access_.accepts = false;
+  struct Case {
+    const char* layout;
+    const char* variant;
+    bool terminal;
+    Tap paste;
+  };
+  const Case cases[] = {
+      {"us", "", false, {9, Keyboard::command}},
+      {"us", "dvorak", false, {47, Keyboard::command}},
+      {"us", "dvorak", true, {47, Keyboard::command | Keyboard::shift}},
+      {"ru", "", false, {9, Keyboard::command}},
+      {"ru", "", true, {9, Keyboard::command | Keyboard::shift}},
+      {"gr", "", false, {9, Keyboard::command}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.layout) + " " + c.variant + (c.terminal ? " terminal" : ""));
+    const auto keymap = XkbKeymap::compile({QString(), QString::fromLatin1(c.layout), QString::fromLatin1(c.variant), QString()});
+    ASSERT_TRUE(keymap);
+    keyboard_.layout = keymap->keys();
+    keyboard_.taps.clear();
+    access_.terminal = c.terminal;
+    EXPECT_TRUE(inject(QStringLiteral("привет")));
+    EXPECT_EQ(keyboard_.taps, std::vector<Tap>{c.paste});
+  }
+}
+
+// A paste whose shortcut could not be pressed pasted nothing: the answer says
+// so, the rest is not typed and the user's clipboard comes back.
+TEST_F(InjectorTest, APasteThatCannotBePressedAnswersFalseAndRestoresTheClipboard) {
+  holdImageAndText();
+  const Clipboard::Contents before = clipboard_.held;
+  access_.accepts = false;
+  keyboard_.refuses = true;
+  EXPECT_FALSE(inject(QStringLiteral("eins{ENTER}zwei")));
+  EXPECT_EQ(clipboard_.writes, 2);  // the first text, then the user's contents again
+  EXPECT_EQ(clipboard_.held.formats, before.formats);
+  EXPECT_EQ(clipboard_.held.image, before.image);
 }
 
 TEST_F(InjectorTest, AnEmptyClipboardIsEmptyAgainAfterAPaste) {
@@ -134,7 +179,7 @@ TEST_F(InjectorTest, OnlyTheSecondPieceNeedsThePaste) {
     bool replaceSelection(const QString&) override { return (*calls)++ == 0; }
   } once(&calls);
   EXPECT_TRUE(Injector::inject(QStringLiteral("a{F1}b"), {once, keyboard_, clipboard_, [](int) {}}));
-  EXPECT_EQ(keyboard_.taps, (std::vector<Tap>{{122, 0}, {FakeKeyboard::paste, Keyboard::command}}));
+  EXPECT_EQ(keyboard_.taps, (std::vector<Tap>{{122, 0}, {9, Keyboard::command}}));
   EXPECT_EQ(clipboard_.saves, 1);
 }
 

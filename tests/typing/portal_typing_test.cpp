@@ -26,7 +26,7 @@ using Notify = FakePortal::Notify;
 
 // Evdev codes and key symbols the cases expect.
 constexpr int leftCtrl = 29, leftShift = 42, leftMeta = 125, leftAlt = 56;
-constexpr int keyA = 30, keyK = 37, keyF5 = 63, keyEnter = 28, keyLeft = 105;
+constexpr int keyA = 30, keyK = 37, keyV = 47, keyF5 = 63, keyEnter = 28, keyLeft = 105;
 
 Notify code(int c, uint state) { return {QStringLiteral("NotifyKeyboardKeycode"), {c, state}}; }
 Notify sym(int s, uint state) { return {QStringLiteral("NotifyKeyboardKeysym"), {s, state}}; }
@@ -178,10 +178,15 @@ TEST_F(PortalTypingTest, TextTheFocusedElementRefusesIsPastedWithCtrlVWhereTheCl
   refusing.accepts = false;
   clipboard_.held.formats.emplace_back(QStringLiteral("text/plain"), "vorher");
   ASSERT_TRUE(Injector::inject(QStringLiteral("Grüße"), devices(refusing)));
-  // The V goes by its symbol, so it pastes on every layout that has one.
-  EXPECT_EQ(portal_->notified(), join({{code(leftCtrl, 1)}, typed(0x76), {code(leftCtrl, 0)}}));
+  // The V goes by its key code, as {CTRL+V} does: the desktop's own lookup of
+  // the symbol v finds no key on a layout without one (Cyrillic), where the
+  // key at V's place pastes.
+  layout_ = {QString(), QStringLiteral("ru"), QString(), QString()};
+  ASSERT_TRUE(Injector::inject(QStringLiteral("привет"), devices(refusing)));
+  const std::vector<Notify> paste = join({{code(leftCtrl, 1)}, tap(keyV), {code(leftCtrl, 0)}});
+  EXPECT_EQ(portal_->notified(), join({paste, paste}));
   EXPECT_EQ(clipboard_.text(), QStringLiteral("vorher"));
-  EXPECT_EQ(clipboard_.writes, 2);  // the text, then the user's contents again
+  EXPECT_EQ(clipboard_.writes, 4);  // each text, then the user's contents again
 }
 
 TEST_F(PortalTypingTest, WhereTheClipboardCannotBeOursTheCharactersAreTypedBySymbol) {
@@ -261,7 +266,7 @@ TEST_F(PortalTypingTest, OnlyWhatTheActiveLayoutCanTypeIsSentAndAnythingLeftOutM
 
 // Letters and symbols go by the key that prints them in the keymap of the
 // layout in use, read again when the layout changes; the terminals' paste by
-// the symbol v like the plain paste.
+// the key that prints v like the plain paste.
 TEST_F(PortalTypingTest, KeysGoByWhatTheyPrintOnTheLayoutInUse) {
   grant();
   constexpr int germanZ = 21, germanY = 44, seven = 8, eight = 9, frenchA = 16;
@@ -289,7 +294,7 @@ TEST_F(PortalTypingTest, KeysGoByWhatTheyPrintOnTheLayoutInUse) {
       {code(leftCtrl, 1), code(leftShift, 1)}, tap(seven), {code(leftShift, 0), code(leftCtrl, 0)},
       {code(leftCtrl, 1), code(levelThree, 1)}, tap(eight), {code(levelThree, 0), code(leftCtrl, 0)},
       {code(leftCtrl, 1)}, tap(frenchA), {code(leftCtrl, 0)},
-      {code(leftCtrl, 1), code(leftShift, 1)}, typed(0x76), {code(leftShift, 0), code(leftCtrl, 0)},
+      {code(leftCtrl, 1), code(leftShift, 1)}, tap(keyV), {code(leftShift, 0), code(leftCtrl, 0)},
   });
   EXPECT_EQ(portal_->notified(), expected);
 }
