@@ -217,14 +217,14 @@ protected:
     ASSERT_TRUE(dialog_->grant(60)) << "the dialog was not there to grant";
     EXPECT_EQ(answer(first, before), true);
     // The headless desktop has no keyboard until the remote one types: only
-    // then does the entry's window get the focus.
+    // then does the entry's window get the focus. Headless GNOME Shell gives
+    // a new window none of its own accord: it is brought forward as a click
+    // on it would.
     const bool focused = spinUntil([&] {
-      return stack_->hideOverview() && send(QStringLiteral("{ESC}")) == true &&
+      return stack_->hideOverview() && stack_->activate(QStringLiteral("target")) &&
+             send(QStringLiteral("{ESC}")) == true &&
              spinUntil([&] { return lines().contains(QStringLiteral("release Escape")); }, 1);
     }, 60);
-    // Headless GNOME Shell leaves some runs without a focused window at all.
-    if (!focused && GetParam().compositor != WaylandStack::Compositor::mutter)
-      GTEST_SKIP() << "GNOME Shell gave the entry's window no focus";
     ASSERT_TRUE(focused) << "the entry has no focus";
     said_.clear();
   }

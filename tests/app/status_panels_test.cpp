@@ -13,6 +13,7 @@
 #include "tests/fakes/test_bus.h"
 #include "tests/support/accessible_tree.h"
 #include "tests/support/contrast.h"
+#include "tests/support/ibus_daemons.h"
 #include "tests/support/offline.h"
 #include "tests/support/private_display.h"
 #include "tests/support/spin.h"
@@ -970,6 +971,8 @@ protected:
     stopProcess(app_);
     stopProcess(cover_);
     stopProcess(shell_);
+    // GNOME Shell starts IBus where it is installed, and IBus outlives it.
+    IBusDaemons::endUnder(env_.value(QStringLiteral("XDG_CONFIG_HOME")));
     stopProcess(system_);
     StatusPanels::TearDown();
   }

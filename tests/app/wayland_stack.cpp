@@ -1,5 +1,6 @@
 #include "tests/app/wayland_stack.h"
 
+#include "tests/support/ibus_daemons.h"
 #include "tests/support/spin.h"
 
 #include <QDBusConnectionInterface>
@@ -73,6 +74,11 @@ QString WaylandStack::startCompositor() {
   env.remove(QStringLiteral("WAYLAND_DISPLAY"));
   // Where IBus writes the address its clients find it by.
   env.insert(QStringLiteral("XDG_CONFIG_HOME"), ibusConfig());
+  if (shell) {
+    if (const QString probe = installProbe(); !probe.isEmpty()) return probe;
+    env.insert(QStringLiteral("XDG_DATA_HOME"), runtime_.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
+  }
   mutter_.setProcessEnvironment(env);
   mutter_.setProcessChannelMode(QProcess::MergedChannels);
   const QString program = shell ? QStringLiteral("gnome-shell") : QStringLiteral("mutter");
@@ -106,43 +112,44 @@ QString WaylandStack::startIBus() {
   ibus_.setProcessChannelMode(QProcess::MergedChannels);
   ibus_.start(QStringLiteral("ibus-daemon"), {QStringLiteral("--panel"), QStringLiteral("disable")});
   if (!ibus_.waitForStarted(10000)) return QStringLiteral("ibus-daemon did not start");
-  if (spinUntil([&] { return !ibusDaemons().empty() || ibus_.state() == QProcess::NotRunning; }, startSeconds) &&
+  if (spinUntil([&] { return !IBusDaemons::writtenUnder(ibusConfig()).empty() || ibus_.state() == QProcess::NotRunning; }, startSeconds) &&
       ibus_.state() == QProcess::Running)
     return {};
   return QStringLiteral("ibus-daemon did not serve: ") + QString::fromUtf8(ibus_.readAll()).right(400);
 }
 
-// The daemons that wrote their address: ours, and the one GNOME Shell puts
-// in its place once Xwayland is up (it restarts IBus with XIM for X11 clients).
-std::vector<pid_t> WaylandStack::ibusDaemons() const {
-  std::vector<pid_t> daemons;
-  const QDir bus(ibusConfig() + QStringLiteral("/ibus/bus"));
-  const QRegularExpression pid(QStringLiteral("^IBUS_DAEMON_PID=([0-9]+)$"), QRegularExpression::MultilineOption);
-  for (const QString& name : bus.entryList(QDir::Files)) {
-    QFile file(bus.filePath(name));
-    if (!file.open(QIODevice::ReadOnly)) continue;
-    const QRegularExpressionMatch found = pid.match(QString::fromUtf8(file.readAll()));
-    if (found.hasMatch()) daemons.push_back(pid_t(found.captured(1).toInt()));
-  }
-  return daemons;
-}
-
-namespace {
-
-bool isIBus(pid_t process) {
-  QFile comm(QStringLiteral("/proc/%1/comm").arg(process));
-  return comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "ibus-daemon";
-}
-
-}  // namespace
-
+// Ours, and the one GNOME Shell puts in its place once Xwayland is up (it
+// restarts IBus with XIM for X11 clients).
 void WaylandStack::stopIBus() {
   stop(ibus_);
-  for (const pid_t daemon : ibusDaemons()) {
-    if (!isIBus(daemon)) continue;
-    ::kill(daemon, SIGTERM);
-    if (!spinUntil([&] { return ::kill(daemon, 0) != 0; }, 10)) ::kill(daemon, SIGKILL);
-  }
+  IBusDaemons::endUnder(ibusConfig());
+}
+
+QString WaylandStack::installProbe() {
+  const QString name = QStringLiteral("shell-probe@zantovel.test");
+  const QString folder = runtime_.filePath(QStringLiteral("data/gnome-shell/extensions/")) + name;
+  if (!QDir().mkpath(folder)) return QStringLiteral("no folder for the shell's probe");
+  for (const char* file : {"metadata.json", "extension.js"})
+    if (!QFile::copy(QStringLiteral(ZANTOVEL_APP_FIXTURES "/") + name + u'/' + QLatin1String(file),
+                     folder + u'/' + QLatin1String(file)))
+      return QStringLiteral("the shell's probe could not be copied");
+  // Read by GLib's keyfile backend, which needs no settings service on the bus.
+  const QString settings = ibusConfig() + QStringLiteral("/glib-2.0/settings");
+  QFile keyfile(settings + QStringLiteral("/keyfile"));
+  if (!QDir().mkpath(settings) || !keyfile.open(QIODevice::WriteOnly) ||
+      keyfile.write("[org/gnome/shell]\nenabled-extensions=['" + name.toUtf8() + "']\n") < 0)
+    return QStringLiteral("GNOME Shell's settings could not be written");
+  return {};
+}
+
+bool WaylandStack::activate(const QString& title) {
+  if (compositor_ != Compositor::gnomeShellWithIBus) return true;
+  QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("app.zantovel.ShellProbe"),
+                                                     QStringLiteral("/app/zantovel/ShellProbe"),
+                                                     QStringLiteral("app.zantovel.ShellProbe"), QStringLiteral("Activate"));
+  call.setArguments({title});
+  const QDBusMessage answer = watch_->call(call);
+  return answer.type() == QDBusMessage::ReplyMessage && answer.arguments().value(0).toBool();
 }
 
 bool WaylandStack::hideOverview() {

@@ -36,6 +36,10 @@ public:
   // Closes GNOME Shell's overview, which it opens at its start and which would
   // take the keys; true at once with mutter.
   bool hideOverview();
+  // Brings the window titled `title` forward as a click on it would, through
+  // the probe extension GNOME Shell runs here (a headless shell gives a new
+  // window no focus of its own accord); true at once with mutter.
+  bool activate(const QString& title);
 
   // What a client of this desktop runs with: the buses, the runtime folder,
   // the Wayland display and Xwayland's X display, a GNOME Wayland session.
@@ -49,8 +53,9 @@ public:
 
 private:
   QString ibusConfig() const;
+  // GNOME Shell's settings in a file of this desktop's, with the probe on.
+  QString installProbe();
   QString startIBus();
-  std::vector<pid_t> ibusDaemons() const;
   void stopIBus();
   bool waitForName(const QString& name, QProcess& owner);
   void stop(QProcess& process);
