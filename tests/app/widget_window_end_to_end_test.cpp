@@ -25,20 +25,38 @@ protected:
       ASSERT_TRUE(Keyboard::system().tap(*code, upper ? unsigned(Keyboard::shift) : 0u));
     }
   }
-  // The program reads the pointer and the keys in the order this program
-  // sent them: a click, the keys after it and the next click need no pause
-  // between them. The list is rebuilt while the program takes each key.
+  // A click, and the keys after it, reach the program in the order this
+  // program sent them. Keys may be taken later than a click sent after them:
+  // Qt's accessibility bridge hands each key to the accessibility registry
+  // first (shared by every test of the desktop, and slow when they are
+  // busy), so a search is waited for before its list is clicked.
   static void click(QPoint at) {
     Mouse::system().warp(at);
     ASSERT_TRUE(spinUntil([&] { return XWindows::pointerOverWindowAt(at); }, 30));
     Mouse::system().button(Mouse::Button::left, true);
     Mouse::system().button(Mouse::Button::left, false);
   }
-  // Clears the search field and types `text` into it; the list follows.
-  static void search(const QString& text) {
+  // Clears the search field and types `text` into it, and waits for the
+  // field to show it: the list follows each key.
+  void search(const QString& text) {
     click(kSearch);
     ASSERT_TRUE(Keyboard::system().tap(*KeyTable::code(QStringLiteral("a")), Keyboard::command));
     type(text);
+    ASSERT_TRUE(spinUntil([&] { return showsText(text); }, 30)) << "the search field never showed " << text.toStdString();
+  }
+
+  // Whether a text of the program's, such as the search field, holds `text`.
+  bool showsText(const QString& text) const {
+    const QString textInterface = QStringLiteral("org.a11y.atspi.Text");
+    for (const AtSpi::Object& root : AccessibleTree::applicationsOf(app_.processId())) {
+      const auto found = AccessibleTree::find(root, [&](const AtSpi::Object& object) {
+        if (!AtSpi::hasInterface(object, textInterface)) return false;
+        const auto shown = AtSpi::call(object, textInterface, QStringLiteral("GetText"), {0, -1});
+        return shown && !shown->arguments().isEmpty() && shown->arguments().constFirst().toString() == text;
+      });
+      if (found) return true;
+    }
+    return false;
   }
 
   // Whether the program's mapped window titled `title` has the keyboard focus.
