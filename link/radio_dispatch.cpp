@@ -1,6 +1,7 @@
 #include "link/radio.h"
 
 #include "language/outside_text.h"
+#include "platform/core/own_copy.h"
 
 #include <QJsonDocument>
 
@@ -111,7 +112,7 @@ void Radio::answerLater(const QString& id, bool ok, const Central& central) {
   // Back from the main thread: the answer is made and sent on the link's
   // queue, from a copy of the id that shares no buffer with the main thread
   // (Qt's shared buffers are invisible to ThreadSanitizer).
-  queue_.async([this, id = QString(id.constData(), id.size()), ok, central] { reply(sent(id, ok), central); });
+  queue_.async([this, id = ownCopy(id), ok, central] { reply(sent(id, ok), central); });
 }
 
 void Radio::act(const QString& id, const Central& central, std::function<bool(Radio& self)> action) {

@@ -2,6 +2,7 @@
 #include "machine/now_playing_private.h"
 #include "machine/now_playing_testing.h"
 
+#include "platform/core/own_copy.h"
 #include "platform/web/http.h"
 
 #include <QStringDecoder>
@@ -184,8 +185,7 @@ void NowPlaying::Private::ensureCover(const QString& title, const QString& artis
   // The words get text of their own: shared with the caller's reading, the
   // last of them could be let go on either thread, through reference counts
   // the race checker does not see inside Qt.
-  const auto own = [](const QString& text) { return QString(text.constData(), text.size()); };
-  std::thread([key = key, title = own(title), artist = own(artist), artUrl = own(artUrl)]() mutable {
+  std::thread([key = key, title = ownCopy(title), artist = ownCopy(artist), artUrl = ownCopy(artUrl)]() mutable {
     std::optional<QByteArray> result = fetchCover(title, artist, artUrl);
     Memory& m = memory();
     std::lock_guard guard(m.lock);

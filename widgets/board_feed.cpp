@@ -1,6 +1,7 @@
 #include "widgets/board_feed.h"
 
 #include "language/tongue.h"
+#include "platform/core/own_copy.h"
 #include "widgets/widget_setup.h"
 
 #include <QJsonArray>
@@ -74,7 +75,7 @@ void BoardFeed::note(std::set<QString> placed) {
   if (!changed) return;
   // Owned copies: the set that goes to the queue shares nothing with them.
   std::set<QString> copy;
-  for (const QString& kind : placed) copy.insert(QString(kind.constData(), kind.size()));
+  for (const QString& kind : placed) copy.insert(ownCopy(kind));
   noted_ = std::move(copy);
   language_ = std::move(language);
   hooked_ = false;

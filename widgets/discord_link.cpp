@@ -2,6 +2,7 @@
 
 #include "language/outside_text.h"
 #include "language/tongue.h"
+#include "platform/core/own_copy.h"
 #include "platform/web/http.h"
 #include "platform/web/loopback_peer.h"
 #include "platform/web/web_socket.h"
@@ -18,9 +19,6 @@ const QString kSecret = QStringLiteral("discordSecret");
 const QString kToken = QStringLiteral("discordToken");
 const QString kTitle = QStringLiteral("Discord");  // never translated
 
-// A copy that shares no buffer with `text`: copies cross threads, and Qt's
-// reference counts are invisible to ThreadSanitizer.
-QString own(const QString& text) { return QString(text.constData(), text.size()); }
 
 // Discord's own refusal of a command, as against no answer at all.
 bool refused(const QJsonObject& reply) { return reply.value(QStringLiteral("evt")) == QLatin1String("ERROR"); }
@@ -65,14 +63,14 @@ void DiscordLink::kick() {
 std::map<QString, QString> DiscordLink::snap() const {
   std::lock_guard guard(lock_);
   if (shown_.title.isEmpty() && shown_.detail.isEmpty()) return {};
-  return {{QStringLiteral("title"), own(shown_.title)},
-          {QStringLiteral("detail"), own(shown_.detail)},
+  return {{QStringLiteral("title"), ownCopy(shown_.title)},
+          {QStringLiteral("detail"), ownCopy(shown_.detail)},
           {QStringLiteral("missing"), QString()}};
 }
 
 void DiscordLink::store(const Shown& shown) {
   std::lock_guard guard(lock_);
-  shown_ = {own(shown.title), own(shown.detail)};
+  shown_ = {ownCopy(shown.title), ownCopy(shown.detail)};
 }
 
 void DiscordLink::refresh() {

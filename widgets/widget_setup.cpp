@@ -2,6 +2,7 @@
 
 #include "platform/core/files.h"
 #include "platform/core/holder.h"
+#include "platform/core/own_copy.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,9 +15,6 @@ namespace {
 
 const QString kFile = QStringLiteral("sources.json");
 
-// Copies that own their characters: the map's strings are handed to other
-// threads, and Qt's shared buffers are invisible to ThreadSanitizer.
-QString own(const QString& s) { return QString(s.constData(), s.size()); }
 
 QMap<QString, QString> load(const QString& file) {
   QMap<QString, QString> values;
@@ -64,7 +62,7 @@ bool WidgetSetup::moveClearCredentials(double seconds) {
   {
     const std::lock_guard guard(lock_);
     for (auto it = values_.constBegin(); it != values_.constEnd(); ++it)
-      if (isCredential(it.key())) move->clear.emplace_back(own(it.key()), own(it.value()));
+      if (isCredential(it.key())) move->clear.emplace_back(ownCopy(it.key()), ownCopy(it.value()));
   }
   if (move->clear.empty()) return true;
   move->moved.assign(move->clear.size(), false);
@@ -98,12 +96,12 @@ QString WidgetSetup::read(const QString& key) const {
     {
       const std::lock_guard guard(lock_);
       const auto it = unstored_.constFind(key);
-      if (it != unstored_.constEnd()) return own(*it);
+      if (it != unstored_.constEnd()) return ownCopy(*it);
     }
     if (std::optional<QString> stored = credentials_->find(key)) return *stored;
   }
   const std::lock_guard guard(lock_);
-  return own(values_.value(key));
+  return ownCopy(values_.value(key));
 }
 
 QString WidgetSetup::readForBoard(const QString& key) {
@@ -116,7 +114,7 @@ void WidgetSetup::askForBoard(const QString& key) {
   {
     const std::lock_guard guard(board_->lock);
     if (!board_->phones) {
-      board_->wanted.insert(own(key));
+      board_->wanted.insert(ownCopy(key));
       return;
     }
   }
@@ -160,7 +158,7 @@ bool WidgetSetup::write(const QString& key, const QString& value) {
       std::binary_semaphore done{0};
     };
     auto stored = std::make_shared<Stored>();
-    lane_.run([stored, key = own(key), value = own(value)](Credentials& credentials) {
+    lane_.run([stored, key = ownCopy(key), value = ownCopy(value)](Credentials& credentials) {
       stored->ok = credentials.store(key, value);
       stored->done.release();
     });
@@ -169,7 +167,7 @@ bool WidgetSetup::write(const QString& key, const QString& value) {
     if (!stored->ok) {
       // The clear-text value an old file held stays where it is: never lose
       // a credential, never write one to the file.
-      unstored_.insert(own(key), own(value));
+      unstored_.insert(ownCopy(key), ownCopy(value));
       return false;
     }
     unstored_.remove(key);
@@ -178,7 +176,7 @@ bool WidgetSetup::write(const QString& key, const QString& value) {
     return true;
   }
   const std::lock_guard guard(lock_);
-  values_.insert(own(key), own(value));
+  values_.insert(ownCopy(key), ownCopy(value));
   return save();
 }
 

@@ -1,4 +1,5 @@
 #include "platform/core/main_queue.h"
+#include "platform/core/own_copy.h"
 #include "widgets/widget_setup.h"
 #include "windows/serving_wait.h"
 #include "windows/widget_access.h"
@@ -7,7 +8,6 @@
 
 namespace {
 
-QString own(const QString& s) { return QString(s.constData(), s.size()); }
 
 // A credential the form shows is unlocked first: the store's prompt is up
 // meanwhile, and the form opens once it is answered.
@@ -26,7 +26,7 @@ bool writeServing(WidgetSetup& setup, const QString& key, const QString& value) 
   const std::optional<bool> stored =
       waitServing<bool>([&setup, &key, &value](std::function<void(bool)> finished) {
         // Copies of its own: no buffer of the main thread's reaches the worker.
-        std::thread([&setup, key = own(key), value = own(value), finished = std::move(finished)] {
+        std::thread([&setup, key = ownCopy(key), value = ownCopy(value), finished = std::move(finished)] {
           finished(setup.write(key, value));
         }).detach();
       });

@@ -1,17 +1,13 @@
 #include "platform/secret/prompt_lane.h"
 
+#include "platform/core/own_copy.h"
+
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
-
-namespace {
-
-QString own(const QString& s) { return QString(s.constData(), s.size()); }
-
-}  // namespace
 
 struct PromptLane::State {
   // An unlock and everyone who waits for it, or a job.
@@ -52,7 +48,7 @@ void PromptLane::unlock(const QString& account, std::function<void(Unlock)> done
         same->waiting.push_back(std::move(done));
         return;
       }
-      state_->turns.push_back({own(account), {}, {}});
+      state_->turns.push_back({ownCopy(account), {}, {}});
       state_->turns.back().waiting.push_back(std::move(done));
       if (state_->working) return;
       state_->working = true;
