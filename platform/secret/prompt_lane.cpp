@@ -50,9 +50,7 @@ void PromptLane::unlock(const QString& account, std::function<void(Unlock)> done
       }
       state_->turns.push_back({ownCopy(account), {}, {}});
       state_->turns.back().waiting.push_back(std::move(done));
-      if (state_->working) return;
-      state_->working = true;
-      std::thread(work, state_).detach();
+      serve();
       return;
     }
   }
@@ -62,8 +60,11 @@ void PromptLane::unlock(const QString& account, std::function<void(Unlock)> done
 void PromptLane::run(std::function<void(Credentials&)> job) {
   const std::lock_guard guard(state_->lock);
   state_->turns.push_back({QString(), {}, std::move(job)});
-  if (state_->working) return;
-  state_->working = true;
+  serve();
+}
+
+void PromptLane::serve() {
+  if (std::exchange(state_->working, true)) return;
   std::thread(work, state_).detach();
 }
 

@@ -34,6 +34,8 @@ public:
 
 private:
   struct State;
+  // With the state's lock held: a worker takes the turns, unless one does.
+  void serve();
   static void work(std::shared_ptr<State> state);
 
   const std::shared_ptr<State> state_;
